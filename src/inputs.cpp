@@ -1,0 +1,3 @@
+#include "inputs.h"
+
+void INPUT_CheckChanges(void) {}

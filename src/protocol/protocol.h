@@ -1,0 +1,69 @@
+#ifndef PROTOCOL_PROTOCOL_H
+#define PROTOCOL_PROTOCOL_H
+
+// The protocol manager: which radio protocol runs, on which transceiver module.
+
+#include "common.h"
+
+enum Protocols {
+    PROTOCOL_NONE,
+    PROTOCOL_ZARN,
+    PROTOCOL_WK2801,
+    PROTOCOL_WK2601,
+    PROTOCOL_WK2401,
+    PROTOCOL_DSM2,
+    PROTOCOL_DSMX,
+    PROTOCOL_J6PRO,
+    PROTOCOL_FLYSKY,
+    PROTOCOL_AFHDS2A,
+    PROTOCOL_HUBSAN,
+    PROTOCOL_JOYSWAY,
+    PROTOCOL_FRSKY2WAY,
+    PROTOCOL_FRSKY1WAY,
+    PROTOCOL_FRSKYX,
+    PROTOCOL_SKYARTEC,
+    PROTOCOL_SFHSS,
+    PROTOCOL_V202,
+    PROTOCOL_SLT,
+    PROTOCOL_HiSky,
+    PROTOCOL_YD717,
+    PROTOCOL_SymaX,
+    PROTOCOL_CFlie,
+    PROTOCOL_H377,
+    PROTOCOL_HM830,
+    PROTOCOL_KN,
+    PROTOCOL_ESKY150,
+    PROTOCOL_ESKY,
+    PROTOCOL_BLUEFLY,
+    PROTOCOL_CX10,
+    PROTOCOL_CG023,
+    PROTOCOL_HONTAI,
+    PROTOCOL_FY326,
+    PROTOCOL_BAYANG,
+    PROTOCOL_H8_3D,
+    PROTOCOL_MJXQ,
+    PROTOCOL_MT99XX,
+    PROTOCOL_ASSAN,
+    PROTOCOL_FQ777,
+    PROTOCOL_INAV,
+    PROTOCOL_Q303,
+    PROTOCOL_PPM,
+    PROTOCOL_USBHID,
+    PROTOCOL_TESTRF,
+    PROTOCOL_COUNT,
+};
+
+// Transceiver modules; also the index of Transmitter.module_enable and module_config.
+enum {
+    CYRF6936,
+    A7105,
+    CC2500,
+    NRF24L01,
+    MULTIMOD,
+    TX_MODULE_LAST,
+};
+
+void PROTOCOL_InitModules(void);
+void PROTOCOL_CheckDialogs(void);
+
+#endif

@@ -1,0 +1,209 @@
+// Host services that behave the same on every desktop host: hardware the desktop lacks (its
+// settings are printed instead), module pin names, the file-system directory, the identity.
+
+#include "common.h"
+#include "mixer.h"
+#include "protocol/protocol.h"
+
+#include <ctype.h>
+#include <dirent.h>
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+#include <unistd.h>
+
+volatile u8 ppmSync;
+volatile u8 ppmin_num_channels;
+volatile s32 ppmChannels[8];
+
+static DIR *dh;
+
+void BACKLIGHT_Brightness(unsigned brightness) { tfp_printf("Backlight: %d\n", brightness); }
+void LCD_Contrast(unsigned contrast) { tfp_printf("Contrast: %d\n", contrast); }
+void VIDEO_SetChannel(int ch) { tfp_printf("Video Channel: %d\n", ch); }
+void VIDEO_Enable(int on) { tfp_printf("Video Enable: %s\n", on ? "On" : "Off"); }
+void VIDEO_Brightness(int brightness) { tfp_printf("Video Brightness: %d\n", brightness); }
+void VIDEO_Contrast(int contrast) { tfp_printf("Video Contrast: %d\n", contrast); }
+
+void Initialize_ButtonMatrix(void) {}
+void CHAN_Init(void) {}
+void SPITouch_Init(void) {}
+void SPIFlash_Init(void) {}
+void SPI_FlashBlockWriteEnable(unsigned enable) { (void)enable; }
+void BACKLIGHT_Init(void) {}
+void UART_Initialize(void) {}
+void UART_SetDataRate(u32 bps) { (void)bps; }
+u8 UART_Send(u8 *data, u16 len) {
+    (void)data;
+    (void)len;
+    return 0;
+}
+void init_err_handler(void) {}
+void USB_Enable(unsigned type, unsigned use_interrupt) {
+    (void)type;
+    (void)use_interrupt;
+}
+void USB_Disable(void) {}
+void HID_Enable(void) {}
+void HID_Disable(void) {}
+void HID_Write(const s8 *data, int len) {
+    (void)data;
+    (void)len;
+}
+void VIBRATINGMOTOR_Init(void) {}
+void VIBRATINGMOTOR_Start(void) {}
+void VIBRATINGMOTOR_Stop(void) {}
+void PPMin_Start(void) {}
+void PPMin_Stop(void) {}
+void PPMin_TIM_Init(void) {}
+void PWR_JumpToProgrammer(void) {}
+void SPI_AVRProgramInit(void) {}
+void PWM_Initialize(void) {}
+void PWM_Stop(void) {}
+
+u32 SPIFlash_ReadID(void) { return 0x12345678; }
+u32 ReadFlashID(void) { return 0; }
+
+void PWR_Init(void) {}
+unsigned PWR_ReadVoltage(void) { return 5000; } // the battery is always full
+void CLOCK_StartWatchdog(void) {}
+
+void PPM_Enable(unsigned low_time, volatile u16 *pulses) {
+    tfp_printf("PPM: low=%d ", low_time);
+    for (int i = 0; pulses[i]; i++) tfp_printf("%04d ", pulses[i]);
+    tfp_printf("\n");
+}
+
+void MCU_InitModules(void) {
+    Transmitter.module_enable[CYRF6936].port = 0xBBBBBBBB;
+    Transmitter.module_enable[CYRF6936].pin = 1 << 12;
+    Transmitter.module_poweramp = 1 << CYRF6936;
+}
+
+struct port_letter {
+    char letter;
+    u32 port;
+};
+
+static const struct port_letter port_letters[] = {
+    {'A', 0xAAAAAAAA}, {'B', 0xBBBBBBBB}, {'C', 0xCCCCCCCC}, {'D', 0xDDDDDDDD},
+    {'E', 0xEEEEEEEE}, {'G', 0xABCDEFAB}, {'F', 0xFFFFFFFF}, {'S', 0xFFFFFFFF},
+};
+#define SWITCH_PORT 0xFFFFFFFF
+
+static const char *const module_pin_labels[] = {"CYRF6936", "A7105", "CC2500", "NRF24L01"};
+
+static int module_of_pin(const struct mcu_pin *pin) {
+    for (unsigned i = 0; i < ARRAY_SIZE(module_pin_labels); i++)
+        if (pin == &Transmitter.module_enable[i]) return (int)i;
+    return -1;
+}
+
+// Reads the pin part of a name: a bit number 0..15 for ports A-G, hexadecimal for the switch.
+static int parse_pin_number(const char *text, u32 port, u16 *pin) {
+    char *end;
+    unsigned long value = strtoul(text, &end, port == SWITCH_PORT ? 16 : 10);
+    if (end == text || *end != '\0') return 0;
+    if (port == SWITCH_PORT) {
+        if (value > 0xFFFF) return 0;
+        *pin = (u16)value;
+        return 1;
+    }
+    if (value > 15) return 0;
+    *pin = (u16)(1u << value);
+    return 1;
+}
+
+int MCU_SetPin(struct mcu_pin *port, const char *name) {
+    if (strcasecmp(name, "None") == 0) {
+        port->port = 0;
+        port->pin = 0;
+        return 1;
+    }
+    const struct port_letter *letter = NULL;
+    for (unsigned i = 0; i < ARRAY_SIZE(port_letters); i++)
+        if (toupper((unsigned char)name[0]) == port_letters[i].letter) letter = &port_letters[i];
+    if (!letter) return 0;
+    port->port = letter->port;
+    if (!parse_pin_number(name + 1, letter->port, &port->pin)) return 0;
+    int module = module_of_pin(port);
+    if (module < 0) return 0;
+    tfp_printf("Set %s Enable: %s ", module_pin_labels[module], name);
+    tfp_printf("port: %08x pin: %04x\n", (unsigned)port->port, port->pin);
+    return 1;
+}
+
+const char *MCU_GetPinName(char *str, struct mcu_pin *port) {
+    strcpy(str, "None");
+    for (unsigned i = 0; i < ARRAY_SIZE(port_letters); i++) {
+        if (port_letters[i].port != port->port || port->port == SWITCH_PORT) continue;
+        for (int bit = 0; bit < 16; bit++) {
+            if (port->pin == (1u << bit)) {
+                tfp_sprintf(str, "%c%d", port_letters[i].letter, bit);
+                return str;
+            }
+        }
+    }
+    return str;
+}
+
+int FS_Mount(void *FAT, const char *drive) {
+    (void)FAT;
+    (void)drive;
+    tfp_printf("Changing directory to: '%s'\n", FILESYSTEM_ROOT);
+    return chdir(FILESYSTEM_ROOT) == 0;
+}
+
+int FS_OpenDir(const char *path) {
+    if (dh) closedir(dh);
+    dh = opendir(path);
+    return dh != NULL;
+}
+
+int FS_ReadDir(char *path) {
+    if (!dh) return 0;
+    struct dirent *entry = readdir(dh);
+    if (!entry) return 0;
+    strlcpy(path, entry->d_name, 13);
+    return 1;
+}
+
+void FS_CloseDir(void) {
+    if (dh) closedir(dh);
+    dh = NULL;
+}
+
+void fempty(FILE *fh) {
+    fflush(fh);
+    long length = 0;
+    if (fseek(fh, 0, SEEK_END) == 0) length = ftell(fh);
+    int fd = fileno(fh);
+    if (ftruncate(fd, 0) != 0 || (length > 0 && ftruncate(fd, length) != 0))
+        tfp_printf("Couldn't erase file\n");
+    rewind(fh);
+}
+
+void TxName(u8 *var, int len) {
+    const char name[] = "ZARN-08-Emu";
+    if (len > 12) len = 12;
+    if (len <= 0) return;
+    strlcpy((char *)var, name, (size_t)len);
+}
+
+#define SERIAL_SEED 0x5EED1234u
+
+void MCU_SerialNumber(u8 *var, int len) {
+    static const u8 fixed_serial[12] = {0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF,
+                                        0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
+    if (len > 12) len = 12;
+    if (len <= 0) return;
+    if (Transmitter.txid == 0) {
+        memcpy(var, fixed_serial, (size_t)len);
+        return;
+    }
+    u32 seed = SERIAL_SEED;
+    for (int i = 0; i < 4; i++) rand32_r(&seed, (u8)(Transmitter.txid >> (8 * i)));
+    u32 values[4];
+    for (int i = 0; i < 4; i++) values[i] = rand32_r(&seed, 0);
+    memcpy(var, &values[1], (size_t)len);
+}

@@ -1,0 +1,3 @@
+#include "telemetry.h"
+
+void TELEMETRY_Alarm(void) {}
