@@ -6,7 +6,7 @@
 
 #include "common.h"
 
-enum CurveType {
+enum CurveType : u32 {
     CURVE_NONE,
     CURVE_FIXED,
     CURVE_MIN_MAX,
@@ -54,7 +54,7 @@ enum TemplateType {
     MIXERTEMPLATE_CYC3,
 };
 
-enum SwashType {
+enum SwashType : u32 {
     SWASH_TYPE_NONE,
     SWASH_TYPE_120,
     SWASH_TYPE_120X,
@@ -63,14 +63,14 @@ enum SwashType {
     SWASH_TYPE_LAST,
 };
 
-enum Mode {
+enum Mode : u32 {
     MODE_1 = 1,
     MODE_2,
     MODE_3,
     MODE_4,
 };
 
-enum TxPower {
+enum TxPower : u32 {
     TXPOWER_100uW,
     TXPOWER_300uW,
     TXPOWER_1mW,
@@ -184,10 +184,54 @@ struct Transmitter {
     struct CountDownTimerSettings countdown_timer_settings;
 };
 
+enum LimitMask {
+    APPLY_REVERSE = 1,
+    APPLY_LIMITS = 2,
+    APPLY_SAFETY = 4,
+    APPLY_SUBTRIM = 8,
+    APPLY_SCALAR = 16,
+    APPLY_SPEED = 128,
+    APPLY_ALL = 255,
+};
+
+#define TRIM_SWITCH_TYPES 3
+#define MIXER_RAW_SIZE (NUM_SOURCES + 1) // indexed by source number
+
 extern struct Transmitter Transmitter;
 extern volatile s32 Channels[NUM_OUT_CHANNELS];
 
 void MIXER_Init(void);
 void MIXER_CalcChannels(void);
+volatile s32 *MIXER_GetInputs(void);
+s32 MIXER_GetChannel(unsigned channel, enum LimitMask flags);
+s32 MIXER_ApplyLimits(unsigned channel, struct Limit *limit, volatile s32 *raw,
+                      volatile s32 *Channels, enum LimitMask flags);
+void MIXER_ApplyMixer(struct Mixer *mixer, volatile s32 *raw, s32 *orig_value);
+void MIXER_EvalMixers(volatile s32 *raw);
+s32 MIXER_CreateCyclicOutput(volatile s32 *raw, unsigned cycnum);
+unsigned MIXER_MapChannel(unsigned channel);
+int MIXER_GetCachedInputs(s32 *cache, unsigned threshold);
+
+struct Mixer *MIXER_GetAllMixers(void);
+struct Trim *MIXER_GetAllTrims(void);
+int MIXER_GetMixers(int ch, struct Mixer *mixers, int count);
+int MIXER_SetMixers(struct Mixer *mixers, int count);
+struct Limit *MIXER_GetLimit(int ch);
+void MIXER_SetLimit(int ch, struct Limit *limit);
+void MIXER_SetDefaultLimit(struct Limit *limit);
+void MIXER_InitMixer(struct Mixer *mixer, unsigned ch);
+enum TemplateType MIXER_GetTemplate(int ch);
+void MIXER_SetTemplate(int ch, enum TemplateType value);
+
+s8 *MIXER_GetTrim(unsigned i);
+s32 MIXER_GetTrimValue(int i);
+unsigned MIXER_SourceHasTrim(unsigned src);
+void MIXER_RegisterTrimButtons(void);
+unsigned MIXER_UpdateTrim(u32 buttons, unsigned flags, void *data);
+
+int MIXER_GetSourceVal(int idx, u32 opts);
+int MIXER_SourceAsBoolean(unsigned src);
+const char *MIXER_TemplateName(enum TemplateType template_type);
+const char *MIXER_SwashType(enum SwashType swash_type);
 
 #endif

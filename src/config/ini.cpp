@@ -4,17 +4,19 @@
 #include <ctype.h>
 #include <string.h>
 
-#define MAX_LINE 200
+#define MAX_LINE    200
 #define MAX_SECTION 50
 
 char *rstrip(char *s) {
     char *p = s + strlen(s);
-    while (p > s && isspace((unsigned char)p[-1])) *--p = '\0';
+    while (p > s && isspace((unsigned char)p[-1]))
+        *--p = '\0';
     return s;
 }
 
 char *lskip(const char *s) {
-    while (*s && isspace((unsigned char)*s)) s++;
+    while (*s && isspace((unsigned char)*s))
+        s++;
     return (char *)s;
 }
 

@@ -9,6 +9,10 @@ u8 CONFIG_ReadModel(int model_num) {
     return 1;
 }
 
-u8 CONFIG_GetCurrentModel(void) { return 1; }
+u8 CONFIG_GetCurrentModel(void) {
+    return 1;
+}
 
-u8 CONFIG_SaveModelIfNeeded(void) { return 0; }
+u8 CONFIG_SaveModelIfNeeded(void) {
+    return 0;
+}

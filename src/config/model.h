@@ -9,13 +9,13 @@
 #include "datalog.h"
 #include "protocol/protocol.h"
 
-enum ModelType {
+enum ModelType : u32 {
     MODELTYPE_HELI,
     MODELTYPE_PLANE,
     MODELTYPE_MULTI,
 };
 
-enum MixerMode {
+enum MixerMode : u32 {
     MIXER_ADVANCED = 1,
     MIXER_STANDARD = 2,
 };

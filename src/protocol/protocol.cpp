@@ -5,3 +5,7 @@
 void PROTOCOL_InitModules(void) {}
 
 void PROTOCOL_CheckDialogs(void) {}
+
+u8 PROTOCOL_WaitingForSafe(void) { return 0; }
+
+int PROTOCOL_GetTelemetryState(void) { return PROTO_TELEM_UNSUPPORTED; }

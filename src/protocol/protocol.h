@@ -5,7 +5,7 @@
 
 #include "common.h"
 
-enum Protocols {
+enum Protocols : u32 {
     PROTOCOL_NONE,
     PROTOCOL_ZARN,
     PROTOCOL_WK2801,
@@ -63,7 +63,11 @@ enum {
     TX_MODULE_LAST,
 };
 
+#define PROTO_TELEM_UNSUPPORTED -1
+
 void PROTOCOL_InitModules(void);
 void PROTOCOL_CheckDialogs(void);
+u8 PROTOCOL_WaitingForSafe(void);
+int PROTOCOL_GetTelemetryState(void);
 
 #endif

@@ -1,0 +1,205 @@
+#include "curves.h"
+#include "config/language.h"
+
+#include <string.h>
+
+// Indexed by curve type.
+struct curve_info {
+    const char *name;
+    u8 translate;
+    u8 num_points; // parameters the type uses
+};
+
+static const struct curve_info curve_types[] = {
+    {"1-to-1", 1, 0},   {"Fixed", 1, 0},     {"Min/Max", 1, 1},   {"Zero/Max", 1, 1},
+    {"> 0", 0, 1},      {"< 0", 0, 1},       {"ABSVAL", 1, 1},    {"EXPO %d", 1, 2},
+    {"Deadband", 1, 2}, {"3 Point", 1, 3},   {"5 Point", 1, 5},   {"7 Point", 1, 7},
+    {"9 Point", 1, 9},  {"11 Point", 1, 11}, {"13 Point", 1, 13},
+};
+
+// The whole stored word, smooth bit included.
+static u32 raw_type(const struct Curve *curve) { return (u32)curve->type; }
+
+// A translated name is used as a format only when it has the one number conversion of the
+// original; a translation file cannot make the formatting read anything else.
+static const char *expo_format(const char *english) {
+    const char *translated = _tr(english);
+    int conversions = 0;
+    for (const char *p = translated; *p; p++) {
+        if (*p != '%') continue;
+        if (p[1] == 'd') conversions++;
+        else return english;
+        p++;
+    }
+    return conversions == 1 ? translated : english;
+}
+
+static s32 clamp_value(s32 x) {
+    if (x > CHAN_MAX_VALUE) return CHAN_MAX_VALUE;
+    if (x < CHAN_MIN_VALUE) return CHAN_MIN_VALUE;
+    return x;
+}
+
+// Blend of the cubic and the line, k % of the cubic, for 0 <= x <= 10000 and 0 <= k <= 100.
+static u32 expou(u32 x, u32 k) {
+    u32 c = x * x / 10000;
+    c = c * x / 10000;
+    return (k * c + (100 - k) * x + 50) / 100;
+}
+
+static s32 expo(s32 x, const struct Curve *curve) {
+    s32 k = x < 0 ? curve->points[1] : curve->points[0];
+    if (k == 0) return x;
+    // A stored value beyond ±100 % would make expou's blend go negative and wrap.
+    if (k > 100) k = 100;
+    if (k < -100) k = -100;
+    u32 ax = (u32)(x < 0 ? -x : x);
+    s32 y;
+    if (k > 0) {
+        y = (s32)expou(ax, (u32)k);
+    } else {
+        y = CHAN_MAX_VALUE - (s32)expou(CHAN_MAX_VALUE - ax, (u32)-k);
+    }
+    return x < 0 ? -y : y;
+}
+
+static s32 deadband(s32 x, const struct Curve *curve) {
+    s32 k = (u8)(x < 0 ? curve->points[1] : curve->points[0]);
+    s32 g;
+    if (k == 0) {
+        g = 10000;
+    } else {
+        s32 v = x < 0 ? -x : x;
+        if (v < k * 10) {
+            g = 0;
+        } else {
+            s32 u = (1000 * (v - 10000) + (1000 - k) * 10000) / (1000 - k);
+            g = u * 10000 / v;
+        }
+    }
+    return x * g / 10000;
+}
+
+static s32 interpolate(const struct Curve *curve, s32 x, unsigned num_points) {
+    s32 n = (s32)num_points;
+    s32 step = 20000 / (n - 1);
+    for (s32 i = 0; i < n - 1; i++) {
+        s32 x0 = ((i * step - 10000) / 100) * 100;
+        s32 x1 = ((i * step - 10000 + step) / 100) * 100;
+        if (x0 <= x && x <= x1) {
+            s32 p0 = curve->points[i];
+            s32 p1 = curve->points[i + 1];
+            return (p0 + (x - x0) * (p1 - p0) / (x1 - x0)) * 100;
+        }
+    }
+    return curve->points[n - 1] * 100;
+}
+
+// Slope at point i in percent per percent, 1024 = 1.0; flat at a local extreme and at most
+// three times a neighbouring secant, so that no segment overshoots its points.
+static s32 compute_tangent(const struct Curve *curve, unsigned num_points, unsigned i) {
+    const s8 *p = curve->points;
+    s32 d = 200 / ((s32)num_points - 1);
+    if (i == 0) return ((p[1] - p[0]) * 1024) / d;
+    if (i == num_points - 1) return ((p[i] - p[i - 1]) * 1024) / d;
+    s32 a = ((p[i] - p[i - 1]) * 1024) / d;
+    s32 b = ((p[i + 1] - p[i]) * 1024) / d;
+    s32 m = (a + b) / 2;
+    if (a == 0 || b == 0 || (a < 0) != (b < 0)) return 0;
+    if (m * 1024 / a > 3072) return 3 * a;
+    if (m * 1024 / b > 3072) return 3 * b;
+    return m;
+}
+
+static s32 hermite_spline(const struct Curve *curve, s32 x, unsigned num_points) {
+    s32 n = (s32)num_points;
+    s32 step = 20000 / (n - 1);
+    x = clamp_value(x);
+    for (s32 i = 0; i < n - 1; i++) {
+        s32 x0 = i * step - 10000;
+        s32 x1 = i == n - 2 ? 10000 : x0 + step;
+        if (x < x0 || x > x1) continue;
+        s32 y0 = curve->points[i] * 100;
+        s32 y1 = curve->points[i + 1] * 100;
+        s32 m0 = compute_tangent(curve, num_points, (unsigned)i);
+        s32 m1 = compute_tangent(curve, num_points, (unsigned)i + 1);
+        s32 h = x1 - x0;
+        s32 s = ((x - x0) * 1024) / h;
+        s32 s2 = s * s / 1024;
+        s32 s3 = s2 * s / 1024;
+        s32 h00 = 2 * s3 - 3 * s2 + 1024;
+        s32 h10 = s3 - 2 * s2 + s;
+        s32 h01 = 3 * s2 - 2 * s3;
+        s32 h11 = s3 - s2;
+        return (y0 * h00 + (m0 * h10 / 1024) * h + (m1 * h11 / 1024) * h + y1 * h01) / 1024;
+    }
+    return 0;
+}
+
+s32 CURVE_Evaluate(s32 xval, struct Curve *curve) {
+    u32 raw = raw_type(curve);
+    unsigned type = raw & 0x7F;
+    if (type == CURVE_NONE) return xval;
+    s32 x = clamp_value(xval);
+    s32 p = curve->points[0] * 100;
+    s32 d;
+    switch (type) {
+    case CURVE_FIXED:
+        return CHAN_MAX_VALUE;
+    case CURVE_MIN_MAX:
+        return x < p ? CHAN_MIN_VALUE : CHAN_MAX_VALUE;
+    case CURVE_ZERO_MAX:
+        return x < p ? 0 : CHAN_MAX_VALUE;
+    case CURVE_GT_ZERO:
+        d = 10000 - p;
+        if (d <= 0 || x < p) return 0;
+        return (x - p) * 10000 / d;
+    case CURVE_LT_ZERO:
+        d = -10000 - p;
+        if (d >= 0 || x > p) return 0;
+        return -(x - p) * 10000 / d;
+    case CURVE_ABSVAL:
+        if (x < p) {
+            d = -10000 - p;
+            if (d >= 0) return 0;
+        } else {
+            d = 10000 - p;
+            if (d <= 0) return 0;
+        }
+        return (x - p) * 10000 / d;
+    case CURVE_EXPO:
+        return expo(x, curve);
+    case CURVE_DEADBAND:
+        return deadband(x, curve);
+    case CURVE_3POINT:
+    case CURVE_5POINT:
+    case CURVE_7POINT:
+    case CURVE_9POINT:
+    case CURVE_11POINT:
+    case CURVE_13POINT:
+        if (raw & CURVE_SMOOTH) {
+            return hermite_spline(curve, x, curve_types[type].num_points);
+        }
+        return interpolate(curve, x, curve_types[type].num_points);
+    default:
+        // No such type is ever stored; pass the input through rather than read past the points.
+        return x;
+    }
+}
+
+const char *CURVE_GetName(char *str, struct Curve *curve) {
+    unsigned type = raw_type(curve) & 0x7F;
+    if (type >= ARRAY_SIZE(curve_types)) return _tr("Unknown");
+    const struct curve_info *info = &curve_types[type];
+    if (type == CURVE_EXPO) {
+        tfp_sprintf(str, expo_format(info->name), curve->points[0]);
+        return str;
+    }
+    return info->translate ? _tr(info->name) : info->name;
+}
+
+unsigned CURVE_NumPoints(struct Curve *curve) {
+    unsigned type = raw_type(curve) & 0x7F;
+    // A type beyond the table would name more points than the record holds.
+    return type < ARRAY_SIZE(curve_types) ? curve_types[type].num_points : 0;
+}
