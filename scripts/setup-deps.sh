@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   libfltk1.3-dev portaudio19-dev
-  libgtest-dev
+  libgtest-dev libbenchmark-dev valgrind
   xvfb xauth xdotool
 )
 

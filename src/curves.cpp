@@ -80,19 +80,25 @@ static s32 deadband(s32 x, const struct Curve *curve) {
     return x * g / 10000;
 }
 
+// Left end of straight segment i, rounded toward zero to whole percent; segment i ends where
+// segment i + 1 begins.
+static s32 segment_start(s32 i, s32 step) { return ((i * step - 10000) / 100) * 100; }
+
 static s32 interpolate(const struct Curve *curve, s32 x, unsigned num_points) {
     s32 n = (s32)num_points;
     s32 step = 20000 / (n - 1);
-    for (s32 i = 0; i < n - 1; i++) {
-        s32 x0 = ((i * step - 10000) / 100) * 100;
-        s32 x1 = ((i * step - 10000 + step) / 100) * 100;
-        if (x0 <= x && x <= x1) {
-            s32 p0 = curve->points[i];
-            s32 p1 = curve->points[i + 1];
-            return (p0 + (x - x0) * (p1 - p0) / (x1 - x0)) * 100;
-        }
-    }
-    return curve->points[n - 1] * 100;
+    // The first segment whose end is not left of x holds it (a shared end belongs to the lower
+    // one). Start from the segment the step suggests; rounding moves it by one at most.
+    s32 i = (x + 10000) / step;
+    if (i > n - 2) i = n - 2;
+    while (i > 0 && x <= segment_start(i, step)) i--;
+    while (i <= n - 2 && x > segment_start(i + 1, step)) i++;
+    if (i > n - 2) return curve->points[n - 1] * 100;
+    s32 x0 = segment_start(i, step);
+    s32 x1 = segment_start(i + 1, step);
+    s32 p0 = curve->points[i];
+    s32 p1 = curve->points[i + 1];
+    return (p0 + (x - x0) * (p1 - p0) / (x1 - x0)) * 100;
 }
 
 // Slope at point i in percent per percent, 1024 = 1.0; flat at a local extreme and at most
@@ -115,25 +121,26 @@ static s32 hermite_spline(const struct Curve *curve, s32 x, unsigned num_points)
     s32 n = (s32)num_points;
     s32 step = 20000 / (n - 1);
     x = clamp_value(x);
-    for (s32 i = 0; i < n - 1; i++) {
-        s32 x0 = i * step - 10000;
-        s32 x1 = i == n - 2 ? 10000 : x0 + step;
-        if (x < x0 || x > x1) continue;
-        s32 y0 = curve->points[i] * 100;
-        s32 y1 = curve->points[i + 1] * 100;
-        s32 m0 = compute_tangent(curve, num_points, (unsigned)i);
-        s32 m1 = compute_tangent(curve, num_points, (unsigned)i + 1);
-        s32 h = x1 - x0;
-        s32 s = ((x - x0) * 1024) / h;
-        s32 s2 = s * s / 1024;
-        s32 s3 = s2 * s / 1024;
-        s32 h00 = 2 * s3 - 3 * s2 + 1024;
-        s32 h10 = s3 - 2 * s2 + s;
-        s32 h01 = 3 * s2 - 2 * s3;
-        s32 h11 = s3 - s2;
-        return (y0 * h00 + (m0 * h10 / 1024) * h + (m1 * h11 / 1024) * h + y1 * h01) / 1024;
-    }
-    return 0;
+    // Segment i spans i * step - 10000 and one step on, the last one to 10000 exactly; a shared
+    // end belongs to the lower segment.
+    s32 i = (x + 10000) / step;
+    if (i > n - 2) i = n - 2;
+    if (i > 0 && x == i * step - 10000) i--;
+    s32 x0 = i * step - 10000;
+    s32 x1 = i == n - 2 ? 10000 : x0 + step;
+    s32 y0 = curve->points[i] * 100;
+    s32 y1 = curve->points[i + 1] * 100;
+    s32 m0 = compute_tangent(curve, num_points, (unsigned)i);
+    s32 m1 = compute_tangent(curve, num_points, (unsigned)i + 1);
+    s32 h = x1 - x0;
+    s32 s = ((x - x0) * 1024) / h;
+    s32 s2 = s * s / 1024;
+    s32 s3 = s2 * s / 1024;
+    s32 h00 = 2 * s3 - 3 * s2 + 1024;
+    s32 h10 = s3 - 2 * s2 + s;
+    s32 h01 = 3 * s2 - 2 * s3;
+    s32 h11 = s3 - s2;
+    return (y0 * h00 + (m0 * h10 / 1024) * h + (m1 * h11 / 1024) * h + y1 * h01) / 1024;
 }
 
 s32 CURVE_Evaluate(s32 xval, struct Curve *curve) {

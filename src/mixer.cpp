@@ -19,6 +19,10 @@ volatile s32 Channels[NUM_OUT_CHANNELS];
 static volatile s32 raw[MIXER_RAW_SIZE];
 static buttonAction_t button_action;
 static u32 last_trim_music_time;
+// While a pass runs, the trim of each source is found through this table (-1: none), built
+// once per pass instead of searched for every mixer.
+static s8 pass_trims[MIXER_RAW_SIZE];
+static u8 in_pass;
 
 static const char *const template_names[] = {
     "None", "Simple", "Expo&DR", "Complex", "Cyclic1", "Cyclic2", "Cyclic3",
@@ -88,10 +92,23 @@ s32 MIXER_GetTrimValue(int i) {
     return trim->step <= 9 ? value * trim->step * 100 / 10 : value * 100;
 }
 
-static s32 get_trim(unsigned src) {
+static int find_trim(unsigned src) {
     for (int i = 0; i < NUM_TRIMS; i++)
-        if (MIXER_MapChannel(Model.trims[i].src) == src) return MIXER_GetTrimValue(i);
-    return 0;
+        if (MIXER_MapChannel(Model.trims[i].src) == src) return i;
+    return -1;
+}
+
+static void prepare_pass_trims(void) {
+    memset(pass_trims, -1, sizeof(pass_trims));
+    for (int i = NUM_TRIMS - 1; i >= 0; i--) {
+        unsigned src = MIXER_MapChannel(Model.trims[i].src);
+        if (src < MIXER_RAW_SIZE) pass_trims[src] = (s8)i;
+    }
+}
+
+static s32 get_trim(unsigned src) {
+    int i = !in_pass ? find_trim(src) : src < MIXER_RAW_SIZE ? pass_trims[src] : -1;
+    return i < 0 ? 0 : MIXER_GetTrimValue(i);
 }
 
 s8 *MIXER_GetTrim(unsigned i) {
@@ -105,11 +122,7 @@ s8 *MIXER_GetTrim(unsigned i) {
     return &trim->value[0];
 }
 
-unsigned MIXER_SourceHasTrim(unsigned src) {
-    for (int i = 0; i < NUM_TRIMS; i++)
-        if (MIXER_MapChannel(Model.trims[i].src) == src) return 1;
-    return 0;
-}
+unsigned MIXER_SourceHasTrim(unsigned src) { return find_trim(src) >= 0; }
 
 static s32 delay_toward(s32 current, s32 previous, s32 mixer_result) {
     s32 percent = abs(mixer_result / 100);
@@ -126,23 +139,25 @@ void MIXER_ApplyMixer(struct Mixer *mixer, volatile s32 *values, s32 *orig_value
     s32 v = values[s];
     if (mixer->src & INPUT_SOURCE_INVERT) v = -v;
     v = CURVE_Evaluate(v, &mixer->curve);
-    s64 result = (s64)v * mixer->scalar / 100 + mixer->offset * 100;
-    s64 current = values[RAW_CHANNEL(mixer->dest)];
+    // |v| <= 32768 and |scalar| <= 128: the product fits 32 bits; only MULTIPLY needs 64.
+    s32 result = v * mixer->scalar / 100 + mixer->offset * 100;
+    s32 current = values[RAW_CHANNEL(mixer->dest)];
+    s64 combined = result;
     switch (mixer->flags & 0x0F) {
-    case MUX_MULTIPLY: result = current * result / 10000; break;
-    case MUX_ADD: result = result + current; break;
-    case MUX_MAX: result = current > result ? current : result; break;
-    case MUX_MIN: result = current < result ? current : result; break;
+    case MUX_MULTIPLY: combined = (s64)current * result / 10000; break;
+    case MUX_ADD: combined = (s64)result + current; break;
+    case MUX_MAX: combined = current > result ? current : result; break;
+    case MUX_MIN: combined = current < result ? current : result; break;
     case MUX_DELAY:
-        result = orig_value ? delay_toward((s32)current, *orig_value, clamp16(result)) : current;
+        combined = orig_value ? delay_toward(current, *orig_value, clamp16(result)) : current;
         break;
     default: break;
     }
     if (mixer->flags & MIXER_APPLY_TRIM) {
         s32 trim = get_trim(s);
-        result += mixer->src & INPUT_SOURCE_INVERT ? -trim : trim;
+        combined += mixer->src & INPUT_SOURCE_INVERT ? -trim : trim;
     }
-    values[RAW_CHANNEL(mixer->dest)] = clamp16(result);
+    values[RAW_CHANNEL(mixer->dest)] = clamp16(combined);
 }
 
 void MIXER_EvalMixers(volatile s32 *values) {
@@ -234,6 +249,8 @@ s32 MIXER_GetChannel(unsigned channel, enum LimitMask flags) {
 }
 
 void MIXER_CalcChannels(void) {
+    prepare_pass_trims();
+    in_pass = 1;
     MIXER_UpdateRawInputs();
     MIXER_EvalMixers(raw);
     for (int ch = 0; ch < NUM_OUT_CHANNELS; ch++) {
@@ -242,6 +259,7 @@ void MIXER_CalcChannels(void) {
     }
     for (int ch = 0; ch < NUM_OUT_CHANNELS; ch++)
         Channels[ch] = MIXER_GetChannel((unsigned)ch, APPLY_ALL);
+    in_pass = 0;
 }
 
 void MIXER_Init(void) {
