@@ -150,3 +150,39 @@ void TOUCH_Handler(void) {
 }
 
 void medium_priority_cb(void) { MIXER_CalcChannels(); }
+
+void debug_switches(void) {
+    s32 last[NUM_TX_INPUTS + 1] = {0};
+    char name[32];
+    while (!PWR_CheckPowerSwitch()) {
+        int changed = 0;
+        for (int i = INP_RUD_DR0; i <= NUM_TX_INPUTS; i++) {
+            s32 value = CHAN_ReadRawInput(i);
+            if (value == last[i]) continue;
+            last[i] = value;
+            tfp_printf("%s=%d  ", INPUT_SourceName(name, (unsigned)i), value);
+            changed = 1;
+        }
+        if (changed) tfp_printf("\n");
+        PWR_Sleep();
+    }
+    PWR_Shutdown();
+}
+
+void debug_buttons(void) {
+    u32 last = 0;
+    while (!PWR_CheckPowerSwitch()) {
+        u32 buttons = ScanButtons();
+        if (buttons != last) {
+            for (unsigned b = BUT_TRIM_LV_NEG; b < BUT_LAST; b++) {
+                u32 mask = CHAN_ButtonMask(b);
+                if ((buttons ^ last) & mask)
+                    tfp_printf("%s(%s)  ", INPUT_ButtonName(b), buttons & mask ? "Down" : "Up");
+            }
+            tfp_printf("\n");
+            last = buttons;
+        }
+        PWR_Sleep();
+    }
+    PWR_Shutdown();
+}

@@ -1,5 +1,7 @@
 #include "sim_fixture.h"
 #include "main.h"
+#include "buttons.h"
+#include "inputs.h"
 #include "gui/gui.h"
 #include "target/common/emu/tick.h"
 
@@ -53,7 +55,7 @@ TEST_F(MainLoop, WithoutFileSystemItWaitsInUsbModeUntilPowerOff) {
     EXPECT_TRUE(sim::Running());
     EXPECT_EQ(sim::Console(), "Start\nBacklight: 1\nChanging directory to: 'filesystem/zarn8'\n");
     EXPECT_EQ(sim::Console().find("Backlight: 5"), std::string::npos); // no settings read
-    EXPECT_EQ(sim::PixelsDrawn(), (u32)LCD_WIDTH * LCD_HEIGHT);        // the cleared screen
+    EXPECT_EQ(sim::PixelsDrawn(), (u32)LCD_WIDTH * LCD_HEIGHT); // the cleared screen
     sim::PowerOff();
     sim::Advance(5);
     EXPECT_TRUE(sim::Exited());
@@ -173,6 +175,33 @@ TEST_F(MainLoop, LongPressFollowsThePen) {
     EXPECT_EQ(touch_events[1].kind, 1);
     EXPECT_EQ(touch_events[1].x, 200);
     EXPECT_EQ(touch_events[1].y, 150);
+}
+
+} // namespace
+
+namespace {
+
+class Diagnostics : public SimTest {};
+
+TEST_F(Diagnostics, SwitchChangesArePrintedUntilPowerOff) {
+    sim::Schedule(sim::Now() + 10, [] { sim::Key('z'); }); // gear to its other position
+    sim::Schedule(sim::Now() + 20, [] { sim::Key('b'); }); // mix to position 1
+    sim::Schedule(sim::Now() + 30, sim::PowerOff);
+    EXPECT_TRUE(sim::EndsInShutdown(debug_switches));
+    EXPECT_EQ(sim::Console(),
+              "RUD DR0=10000  RUD DR1=-10000  ELE DR0=10000  ELE DR1=-10000  AIL DR0=10000  "
+              "AIL DR1=-10000  GEAR0=10000  GEAR1=-10000  MIX0=10000  MIX1=-10000  MIX2=-10000  "
+              "FMODE0=10000  FMODE1=-10000  FMODE2=-10000  \n"
+              "GEAR0=-10000  GEAR1=10000  \n"
+              "MIX0=-10000  MIX1=10000  \n");
+}
+
+TEST_F(Diagnostics, ButtonChangesArePrintedUntilPowerOff) {
+    sim::Schedule(sim::Now() + 10, [] { sim::SetButtons(CHAN_ButtonMask(BUT_ENTER)); });
+    sim::Schedule(sim::Now() + 20, [] { sim::SetButtons(CHAN_ButtonMask(BUT_TRIM_L_POS)); });
+    sim::Schedule(sim::Now() + 30, sim::PowerOff);
+    EXPECT_TRUE(sim::EndsInShutdown(debug_buttons));
+    EXPECT_EQ(sim::Console(), "Enter(Down)  \nTRIM_L+(Down)  Enter(Up)  \n");
 }
 
 } // namespace

@@ -5,9 +5,10 @@
 #include <string.h>
 #include <strings.h>
 
-#define MAX_STRINGS 430
+#define MAX_STRINGS  430
 #define STRING_STORE 8192
 #define END_OF_TABLE 0xFFFF
+#define LINE_SIZE    300 // a line holds at most 299 characters; the rest of a longer one is dropped
 
 struct str_map {
     u16 hash;
@@ -18,7 +19,9 @@ char tempstring[400];
 
 static char strings[STRING_STORE];
 static struct str_map lookupmap[MAX_STRINGS] = {{0, END_OF_TABLE}};
+// While translation is switched off, the first entry's pos is parked here.
 static u16 disabled_pos = END_OF_TABLE;
+static u8 disable_depth;
 
 u16 fnv_16_str(const char *str) {
     u32 hval = 0x811C9DC5;
@@ -44,7 +47,7 @@ unsigned fix_crlf(char *str) {
 }
 
 const char *_tr(const char *str) {
-    if (lookupmap[0].pos == END_OF_TABLE) return str;
+    if (!str || lookupmap[0].pos == END_OF_TABLE) return str;
     u16 hash = fnv_16_str(str);
     for (const struct str_map *m = lookupmap; m->pos != END_OF_TABLE; m++) {
         if (m->hash == hash) return strings + m->pos;
@@ -52,12 +55,17 @@ const char *_tr(const char *str) {
     return str;
 }
 
+// Switching off twice and on twice leaves translation on; a switch-on without a matching
+// switch-off changes nothing, so it can never wipe out a loaded table.
 void CONFIG_EnableLanguage(int state) {
     if (state) {
-        lookupmap[0].pos = disabled_pos;
+        if (disable_depth == 0) return;
+        if (--disable_depth == 0) lookupmap[0].pos = disabled_pos;
     } else {
-        disabled_pos = lookupmap[0].pos;
-        lookupmap[0].pos = END_OF_TABLE;
+        if (disable_depth++ == 0) {
+            disabled_pos = lookupmap[0].pos;
+            lookupmap[0].pos = END_OF_TABLE;
+        }
     }
 }
 
@@ -70,15 +78,25 @@ int CONFIG_IniParse(const char *filename,
     return result;
 }
 
+// Sets the first entry's pos, or parks it while translation is switched off.
+static void set_first_pos(u16 pos) {
+    if (disable_depth) {
+        disabled_pos = pos;
+        lookupmap[0].pos = END_OF_TABLE;
+    } else {
+        lookupmap[0].pos = pos;
+    }
+}
+
 // Finds the idx-th "lang*" file of the language folder; 0 when there are fewer.
-static int find_language_file(u8 idx, char *path, size_t len) {
+static int find_language_file(u8 idx, char *path, int len) {
     if (!FS_OpenDir("language")) return 0;
     char name[13];
     int count = 0;
     int found = 0;
     while (FS_ReadDir(name)) {
         if (strncasecmp(name, "lang", 4) == 0 && ++count == idx) {
-            tfp_snprintf(path, (int)len, "language/%s", name);
+            tfp_snprintf(path, len, "language/%s", name);
             found = 1;
             break;
         }
@@ -87,36 +105,91 @@ static int find_language_file(u8 idx, char *path, size_t len) {
     return found;
 }
 
+// Reads one line into buf (terminated, line feed kept when it fits); the characters of a line
+// that do not fit are skipped, so they never count as a line of their own. 0 at the end of file.
+static int read_line(FILE *fh, char *buf, int size) {
+    int n = 0;
+    int c = EOF;
+    while ((c = getc(fh)) != EOF) {
+        if (n < size - 1) buf[n++] = (char)c;
+        if (c == '\n') break;
+    }
+    buf[n] = '\0';
+    return n > 0 || c != EOF;
+}
+
+// The next printf conversion of *s that takes an argument (from its '%' up to the conversion
+// letter). Returns its length and moves *s past it; 0 when there is none.
+static int next_conversion(const char **s, const char **start) {
+    const char *p = *s;
+    while ((p = strchr(p, '%'))) {
+        const char *q = p + 1;
+        while (*q == '0' || (*q >= '1' && *q <= '9') || *q == 'l')
+            q++;
+        if (*q == '\0') break; // a '%' at the end prints nothing
+        if (strchr("duxXcs", *q)) {
+            *start = p;
+            *s = q + 1;
+            return (int)(q + 1 - p);
+        }
+        p = q + 1; // "%%" and unknown conversions take no argument
+    }
+    *s = "";
+    return 0;
+}
+
+// Some texts are printf formats ("EXPO %d"): a translation is only safe to use as one when it
+// has the same conversions in the same order.
+static int same_conversions(const char *english, const char *translated) {
+    for (;;) {
+        const char *a = NULL, *b = NULL;
+        int la = next_conversion(&english, &a);
+        int lb = next_conversion(&translated, &b);
+        if (la != lb || (la && strncmp(a, b, (size_t)la) != 0)) return 0;
+        if (!la) return 1;
+    }
+}
+
 static void load_pairs(FILE *fh) {
-    char line[300];
+    static char english[LINE_SIZE];
+    static char line[LINE_SIZE];
     unsigned used = 0;
     unsigned count = 0;
-    while (fgets(line, sizeof(line), fh)) {
-        if (line[0] != ':') continue;
+    u16 first_pos = END_OF_TABLE; // entry 0's pos, set in the table only once it is complete
+    while (read_line(fh, english, sizeof(english))) {
+        if (english[0] != ':') continue;
         CLOCK_ResetWatchdog();
-        fix_crlf(line + 1);
+        fix_crlf(english + 1);
         if (count == MAX_STRINGS - 1) {
-            tfp_printf("Only %d strings are supported aborting @ %s\n", MAX_STRINGS, line + 1);
+            tfp_printf("Only %d strings are supported aborting @ %s\n", MAX_STRINGS, english + 1);
             break;
         }
-        u16 hash = fnv_16_str(line + 1);
-        if (!fgets(line, sizeof(line), fh)) break;
+        u16 hash = fnv_16_str(english + 1);
+        if (!read_line(fh, line, sizeof(line))) break;
         unsigned len = fix_crlf(line);
         if (used + len + 1 > STRING_STORE) {
-            tfp_printf("Out of space processing %s\n", line);
+            tfp_printf("Out of space processing %s\n", english + 1);
             break;
         }
+        if (!same_conversions(english + 1, line)) {
+            tfp_printf("Translation does not match the format of %s\n", english + 1);
+            continue;
+        }
         lookupmap[count].hash = hash;
-        lookupmap[count].pos = (u16)used;
+        if (count == 0)
+            first_pos = (u16)used;
+        else
+            lookupmap[count].pos = (u16)used;
         memcpy(strings + used, line, len + 1);
         used += len + 1;
         count++;
     }
-    lookupmap[count].pos = END_OF_TABLE;
+    if (count) lookupmap[count].pos = END_OF_TABLE;
+    set_first_pos(first_pos);
 }
 
 void CONFIG_ReadLang(u8 idx) {
-    lookupmap[0].pos = END_OF_TABLE;
+    set_first_pos(END_OF_TABLE);
     Transmitter.language = 0;
     if (idx == 0) return;
     char path[32];

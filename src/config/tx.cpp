@@ -1,11 +1,282 @@
 #include "config/tx.h"
+#include "config/hardware.h"
+#include "config/language.h"
 #include "mixer.h"
 
-// Until the settings file is read, the transmitter runs in stick mode 2 with a mid backlight.
-void CONFIG_LoadTx(void) {
-    Transmitter.mode = MODE_2;
-    Transmitter.backlight = 5;
-    MCU_InitModules();
+#include <stddef.h>
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+
+#define TX_FILE      "tx.ini"
+#define TX_TEMP_FILE "tx.tmp" // written first, then renamed over TX_FILE
+
+#define CALIBRATE_PREFIX     "calibrate"
+#define CALIBRATE_PREFIX_LEN 9
+#define NUM_CALIBRATIONS     4
+
+#define FAREN_BIT 0x80 // Transmitter.telem: temperatures in Fahrenheit
+#define FEET_BIT  0x40 // Transmitter.telem: lengths in feet
+
+enum key_kind {
+    KIND_U8,
+    KIND_U16,
+    KIND_U32,
+    KIND_S32,
+    KIND_UNIT, // a bit of a u8, written as one of two words
+};
+
+struct tx_key {
+    const char *name;
+    u16 offset; // of the field within the section's record
+    u8 kind;
+    u8 mask;                // KIND_UNIT: the bit
+    s32 def;                // the value before any file is read
+    const char *set_word;   // KIND_UNIT: the value of a set bit; it alone sets the bit
+    const char *clear_word; // KIND_UNIT: the value of a clear bit
+};
+
+struct tx_section {
+    const char *name; // "" before any section; with several records, followed by 1, 2, ...
+    u16 offset;       // of the first record within Transmitter
+    u16 stride;       // from one record to the next
+    u8 count;
+    const char *indent;
+    const struct tx_key *keys;
+    u8 num_keys;
+};
+
+#define KEY(key, type, field, kind, def)                                                           \
+    { key, offsetof(type, field), kind, 0, def, NULL, NULL }
+#define UNIT(key, bit, set, clear)                                                                 \
+    { key, offsetof(struct Transmitter, telem), KIND_UNIT, bit, 0, set, clear }
+
+static const struct tx_key top_keys[] = {
+    KEY("current_model", struct Transmitter, current_model, KIND_U8, 1),
+    KEY("language", struct Transmitter, language, KIND_U8, 0),
+    KEY("music_shutdown", struct Transmitter, music_shutdown, KIND_U8, 0),
+    KEY("mode", struct Transmitter, mode, KIND_S32, MODE_2),
+    KEY("brightness", struct Transmitter, backlight, KIND_U8, 5),
+    KEY("contrast", struct Transmitter, contrast, KIND_U8, 5),
+    KEY("volume", struct Transmitter, volume, KIND_U8, 10),
+    KEY("vibration", struct Transmitter, vibration_state, KIND_U8, 0),
+    KEY("power_alarm", struct Transmitter, power_alarm, KIND_U8, 0),
+    KEY("batt_alarm", struct Transmitter, batt_alarm, KIND_U16, 4000),
+    KEY("batt_critical", struct Transmitter, batt_critical, KIND_U16, 3800),
+    KEY("batt_warning_interval", struct Transmitter, batt_warning_interval, KIND_U16, 30),
+    KEY("splash_delay", struct Transmitter, splash_delay, KIND_U8, 35),
+};
+
+static const struct tx_key calibrate_keys[] = {
+    KEY("max", struct StickCalibration, max, KIND_U16, 0),
+    KEY("min", struct StickCalibration, min, KIND_U16, 0),
+    KEY("zero", struct StickCalibration, zero, KIND_U16, 0),
+};
+
+static const struct tx_key touch_keys[] = {
+    KEY("xscale", struct TouchCalibration, xscale, KIND_S32, 0),
+    KEY("yscale", struct TouchCalibration, yscale, KIND_S32, 0),
+    KEY("xoffset", struct TouchCalibration, xoffset, KIND_S32, 0),
+    KEY("yoffset", struct TouchCalibration, yoffset, KIND_S32, 0),
+};
+
+static const struct tx_key autodimmer_keys[] = {
+    KEY("timer", struct AutoDimmer, timer, KIND_U32, 20000),
+    KEY("dimvalue", struct AutoDimmer, backlight_dim_value, KIND_U8, 0),
+};
+
+static const struct tx_key countdown_keys[] = {
+    KEY("prealerttime", struct CountDownTimerSettings, prealert_time, KIND_U32, 30000),
+    KEY("prealertinterval", struct CountDownTimerSettings, prealert_interval, KIND_U16, 10000),
+    KEY("timeupinterval", struct CountDownTimerSettings, timeup_interval, KIND_U16, 10000),
+};
+
+static const struct tx_key telemetry_keys[] = {
+    UNIT("temp", FAREN_BIT, "farenheit", "celcius"),
+    UNIT("length", FEET_BIT, "feet", "meters"),
+};
+
+#define SECTION(name, field, type, count, indent, keys)                                            \
+    {                                                                                              \
+        name, offsetof(struct Transmitter, field), sizeof(type), count, indent, keys,              \
+            ARRAY_SIZE(keys)                                                                       \
+    }
+
+// In the order they are written.
+static const struct tx_section sections[] = {
+    {"", 0, sizeof(struct Transmitter), 1, "", top_keys, ARRAY_SIZE(top_keys)},
+    SECTION(CALIBRATE_PREFIX, calibration, struct StickCalibration, NUM_CALIBRATIONS, "  ",
+            calibrate_keys),
+    SECTION("touch", touch, struct TouchCalibration, 1, "  ", touch_keys),
+    SECTION("autodimmer", auto_dimmer, struct AutoDimmer, 1, "", autodimmer_keys),
+    SECTION("countdowntimersettings", countdown_timer_settings, struct CountDownTimerSettings, 1,
+            "", countdown_keys),
+    {"telemetry", 0, sizeof(struct Transmitter), 1, "", telemetry_keys, ARRAY_SIZE(telemetry_keys)},
+};
+#define CALIBRATE_SECTION (&sections[1])
+
+static u32 crc32;
+
+// The field's value widened to 32 bits; KIND_UNIT gives the bit alone.
+static s32 get_field(const u8 *record, const struct tx_key *key) {
+    const u8 *field = record + key->offset;
+    switch (key->kind) {
+    case KIND_U8:
+        return *field;
+    case KIND_U16: {
+        u16 v;
+        memcpy(&v, field, sizeof(v));
+        return v;
+    }
+    case KIND_UNIT:
+        return *field & key->mask;
+    default: {
+        s32 v;
+        memcpy(&v, field, sizeof(v));
+        return v;
+    }
+    }
 }
 
-void CONFIG_SaveTxIfNeeded(void) {}
+// Stores v into the field's width; no range check, a u8 keeps v modulo 256.
+static void set_field(u8 *record, const struct tx_key *key, s32 v) {
+    u8 *field = record + key->offset;
+    switch (key->kind) {
+    case KIND_U8:
+        *field = (u8)v;
+        break;
+    case KIND_U16: {
+        u16 w = (u16)v;
+        memcpy(field, &w, sizeof(w));
+        break;
+    }
+    case KIND_UNIT:
+        if (v)
+            *field |= key->mask;
+        else
+            *field &= (u8)~key->mask;
+        break;
+    default:
+        memcpy(field, &v, sizeof(v));
+        break;
+    }
+}
+
+// A decimal number as atoi reads it, but without its overflow: the whole unsigned 32-bit range
+// reads back as written, and longer digit strings are cut rather than undefined.
+static s32 read_number(const char *value) {
+    long long v = strtoll(value, NULL, 10);
+    return (s32)(u32)(unsigned long long)v;
+}
+
+static const struct tx_key *find_key(const struct tx_section *s, const char *name) {
+    for (unsigned i = 0; i < s->num_keys; i++)
+        if (strcasecmp(s->keys[i].name, name) == 0) return &s->keys[i];
+    return NULL;
+}
+
+static int store_key(const struct tx_section *s, u8 *record, const char *name, const char *value) {
+    const struct tx_key *key = find_key(s, name);
+    if (!key) return 0;
+    if (key->kind == KIND_UNIT) {
+        // Only the word for a set bit changes anything.
+        if (strcasecmp(value, key->set_word) == 0) set_field(record, key, 1);
+    } else {
+        set_field(record, key, read_number(value));
+    }
+    return 1;
+}
+
+static int tx_ini_handler(void *user, const char *section, const char *name, const char *value) {
+    u8 *tx = (u8 *)user;
+    for (const struct tx_section *s = sections; s < sections + ARRAY_SIZE(sections); s++) {
+        if (s == CALIBRATE_SECTION) {
+            if (strncasecmp(section, CALIBRATE_PREFIX, CALIBRATE_PREFIX_LEN) != 0 ||
+                strlen(section) <= CALIBRATE_PREFIX_LEN)
+                continue;
+            s8 n = (s8)read_number(section + CALIBRATE_PREFIX_LEN);
+            if (n == 0) {
+                tfp_printf("%s: Unknown Calibration\n", section);
+                return 0;
+            }
+            if ((u8)n > NUM_CALIBRATIONS) {
+                tfp_printf("%s: Only %d calibrations are supported\n", section, NUM_CALIBRATIONS);
+                return 1;
+            }
+            if (store_key(s, tx + s->offset + (n - 1) * s->stride, name, value)) return 1;
+        } else if (strcasecmp(section, s->name) == 0) {
+            if (store_key(s, tx + s->offset, name, value)) return 1;
+        }
+    }
+    tfp_printf("Unknown values section: %s key: %s\n", section, name);
+    return 0;
+}
+
+static void set_defaults(void) {
+    memset(&Transmitter, 0, sizeof(Transmitter));
+    for (const struct tx_section *s = sections; s < sections + ARRAY_SIZE(sections); s++) {
+        for (unsigned r = 0; r < s->count; r++) {
+            u8 *record = (u8 *)&Transmitter + s->offset + r * s->stride;
+            for (unsigned i = 0; i < s->num_keys; i++)
+                set_field(record, &s->keys[i], s->keys[i].def);
+        }
+    }
+}
+
+static void write_key(FILE *fh, const struct tx_section *s, const struct tx_key *key, s32 v) {
+    if (key->kind == KIND_UNIT)
+        tfp_fprintf(fh, "%s%s=%s\n", s->indent, key->name, v ? key->set_word : key->clear_word);
+    else if (key->kind == KIND_U32)
+        tfp_fprintf(fh, "%s%s=%u\n", s->indent, key->name, (unsigned)v);
+    else
+        tfp_fprintf(fh, "%s%s=%d\n", s->indent, key->name, (int)v);
+}
+
+// Every section and every key, in table order.
+static void write_sections(FILE *fh) {
+    for (const struct tx_section *s = sections; s < sections + ARRAY_SIZE(sections); s++) {
+        for (unsigned r = 0; r < s->count; r++) {
+            const u8 *record = (const u8 *)&Transmitter + s->offset + r * s->stride;
+            if (s->count > 1)
+                tfp_fprintf(fh, "[%s%d]\n", s->name, r + 1);
+            else if (s->name[0])
+                tfp_fprintf(fh, "[%s]\n", s->name);
+            for (unsigned i = 0; i < s->num_keys; i++)
+                write_key(fh, s, &s->keys[i], get_field(record, &s->keys[i]));
+        }
+    }
+}
+
+void CONFIG_LoadTx(void) {
+    set_defaults();
+    MCU_InitModules();
+    CONFIG_LoadHardware();
+    CONFIG_IniParse(TX_FILE, tx_ini_handler, &Transmitter);
+    crc32 = Crc(&Transmitter, sizeof(Transmitter));
+}
+
+// The file is written beside tx.ini and renamed over it only when complete, so a save that is
+// cut short leaves the previous settings in place. Only a completed save counts as the record
+// last written, so a failed one is tried again at the next CONFIG_SaveTxIfNeeded.
+void CONFIG_WriteTx(void) {
+    FILE *fh = fopen(TX_TEMP_FILE, "w");
+    if (!fh) {
+        tfp_printf("Couldn't open tx.ini\n");
+        return;
+    }
+    CONFIG_EnableLanguage(0);
+    write_sections(fh);
+    CONFIG_EnableLanguage(1);
+    int failed = ferror(fh);
+    if (fclose(fh) != 0) failed = 1;
+    if (failed || rename(TX_TEMP_FILE, TX_FILE) != 0) {
+        remove(TX_TEMP_FILE);
+        tfp_printf("Couldn't write tx.ini\n");
+        return;
+    }
+    crc32 = Crc(&Transmitter, sizeof(Transmitter));
+}
+
+void CONFIG_SaveTxIfNeeded(void) {
+    if (Crc(&Transmitter, sizeof(Transmitter)) != crc32) CONFIG_WriteTx();
+}

@@ -44,6 +44,7 @@ struct State {
     s64 sound_left_us = 0;
     u16 (*next_note)(void) = nullptr;
     s32 rtc_delta = 0;
+    std::vector<std::pair<u32, void (*)(void)>> scheduled;
 };
 
 State st;
@@ -87,6 +88,19 @@ void sound_tick() {
     st.sound_left_us += (s64)next * 1000;
 }
 
+void run_scheduled() {
+    u32 now = CLOCK_getms();
+    for (size_t i = 0; i < st.scheduled.size();) {
+        if ((s32)(now - st.scheduled[i].first) >= 0) {
+            void (*fn)(void) = st.scheduled[i].second;
+            st.scheduled.erase(st.scheduled.begin() + (long)i);
+            fn();
+        } else {
+            i++;
+        }
+    }
+}
+
 // Moves the clock on, running the tick for every millisecond boundary crossed.
 void pass_time(u64 us) {
     u64 end = st.now_us + us;
@@ -97,6 +111,7 @@ void pass_time(u64 us) {
             break;
         }
         st.now_us = boundary;
+        run_scheduled();
         ALARMhandler();
         sound_tick();
     }
@@ -219,6 +234,8 @@ void Advance(u32 ms) {
     run_until_us = st.now_us + (u64)ms * 1000;
     give_turn(true);
 }
+
+void Schedule(u32 at_ms, void (*fn)(void)) { st.scheduled.push_back({at_ms, fn}); }
 
 void Pause(u32 ms) { st.now_us += (u64)ms * 1000; }
 

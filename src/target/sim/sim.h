@@ -33,6 +33,10 @@ void Advance(u32 ms);
 // Moves the clock on without running the tick, as if the process had been stopped.
 void Pause(u32 ms);
 
+// Runs fn once when the virtual clock reaches at_ms (before that millisecond's tick), on
+// whichever side is running; for changing inputs while the firmware waits.
+void Schedule(u32 at_ms, void (*fn)(void));
+
 // Firmware boot: runs the entry point until ms have passed or it ended.
 void Boot(u32 ms);
 bool Running();
