@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
-# Starts the real emulator in a virtual X display, checks its window from outside and turns
-# it off with the power key, sent as a real X key event.
-#   window_test.sh EMULATOR BUILD_DIR
+# Starts the real emulator in a virtual X display and drives it with real X events, checking the
+# effects from outside.
+#   window_test.sh EMULATOR BUILD_DIR power
+#       the window, the start lines, and the power key ending the program with code 0
+#   window_test.sh EMULATOR BUILD_DIR interact CLOSE_TOOL
+#       keys and mouse read back from the value panel (F11 prints it), the screenshot key (F12),
+#       and closing the window, answered with "Exit"
 set -euo pipefail
 emu=$1
 build=$2
+mode=$3
+close_tool=${4:-}
 
 if [ -z "${TAVRIN_IN_XVFB:-}" ]; then
   export TAVRIN_IN_XVFB=1
@@ -18,29 +24,80 @@ cd "$work"
 
 fail() { echo "FAIL: $*"; echo "--- emulator output:"; cat out.txt; exit 1; }
 
+wait_for() { # pattern [tries]
+  for _ in $(seq 1 "${2:-50}"); do
+    grep -q -- "$1" out.txt && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+wait_exit() {
+  for _ in $(seq 1 50); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill "$pid"
+    fail "$1 did not end the emulator"
+  fi
+  code=0
+  wait "$pid" || code=$?
+  [ "$code" -eq 0 ] || fail "exit code $code after $1"
+}
+
 "$emu" >out.txt 2>&1 &
 pid=$!
 
 wid=$(timeout 20 xdotool search --sync --name '^Tavrin$' | head -n 1) || fail "no window"
 geometry=$(xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: //p')
 [ "$geometry" = "660x284" ] || fail "window is $geometry, not 660x284"
-
-grep -q '^Start$' out.txt || fail "no Start line"
+wait_for '^Start$' || fail "no Start line"
 grep -q "^Changing directory to: 'filesystem/zarn8'$" out.txt || fail "no file system line"
-
 xdotool windowfocus --sync "$wid"
 sleep 0.5
-xdotool key apostrophe
 
+if [ "$mode" = power ]; then
+  xdotool key apostrophe
+  wait_exit "the power key"
+  echo "PASS: window 660x284, start lines printed, power key ended it with code 0"
+  exit 0
+fi
+
+# Mode 2 starts with the throttle (left vertical) at the bottom; e moves the right vertical.
+xdotool key e e e r
+xdotool mousemove --window "$wid" 100 72 mousedown 1
+sleep 0.3
+xdotool key F11
+wait_for '^Touch:' || fail "F11 printed no values"
+grep -q 'LEFT_V \[q/a\]=-100.00%' out.txt || fail "left vertical not at -100 %"
+grep -q 'RIGHT_V \[e/d\]= 60.00%' out.txt || fail "three presses of e are not 60 %"
+grep -q 'RIGHT_H \[r/f\]= 20.00%' out.txt || fail "r did not move the right stick"
+grep -q 'GEAR0 \[z\]=100.00%' out.txt || fail "gear switch not in position 0"
+grep -q '^Touch: down 100,50$' out.txt || fail "mouse press not seen as a touch at 100,50"
+xdotool mouseup 1
+xdotool key z F11
+wait_for 'GEAR0 \[z\]=-100.00%' || fail "z did not flip the gear switch"
+
+xdotool key F12
+wait_for '^Screenshot saved: ' || fail "no screenshot message"
+shot=$(sed -n 's/^Screenshot saved: //p' out.txt | head -n 1)
+[ "$shot" = "$work/screenshot001.bmp" ] || fail "screenshot at '$shot'"
+[ "$(stat -c %s "$shot")" -eq 230454 ] || fail "screenshot has the wrong size"
+
+# The question is a new window; answering it with Return takes its default button, "Exit".
+before=$(xdotool search --onlyvisible --name '.*' 2>/dev/null | sort)
+"$close_tool" "$wid"
+dialog=""
 for _ in $(seq 1 50); do
-  kill -0 "$pid" 2>/dev/null || break
+  dialog=$(comm -13 <(echo "$before") <(xdotool search --onlyvisible --name '.*' 2>/dev/null | sort) | head -n 1)
+  [ -n "$dialog" ] && break
   sleep 0.1
 done
-if kill -0 "$pid" 2>/dev/null; then
-  kill "$pid"
-  fail "the power key did not end the emulator"
-fi
-code=0
-wait "$pid" || code=$?
-[ "$code" -eq 0 ] || fail "exit code $code"
-echo "PASS: window 660x284, start lines printed, power key ended it with code 0"
+[ -n "$dialog" ] || fail "closing the window asked nothing"
+kill -0 "$pid" 2>/dev/null || fail "the emulator ended before the question was answered"
+xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+sleep 0.3
+xdotool key Return
+wait_exit "answering Exit"
+echo "PASS: keys, mouse, value panel, screenshot and the close question"

@@ -3,22 +3,36 @@
 #include "target/common/emu/hardware.h"
 #include "target/common/emu/interrupt.h"
 #include "target/common/emu/tick.h"
+#include "target/common/emu/screenshot.h"
+#include "inputs.h"
+#include "main.h"
+#include "mixer.h"
 #include "config/language.h"
 #include "config/model.h"
 #include "config/tx.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
+#include <FL/Fl_Output.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_ask.H>
 #include <FL/fl_draw.H>
+#include <limits.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #define WINDOW_WIDTH (LCD_WIDTH + 340)
-#define WINDOW_HEIGHT 284
+#define WINDOW_HEIGHT (LCD_HEIGHT > 284 ? LCD_HEIGHT : 284)
 #define TICK_FIRST_US 100000
 #define TICK_PERIOD_US 1000
+#define SLEEP_SECONDS 0.1
+#define SCREENSHOT_KEY (FL_F + 12)
+#define PRINT_VALUES_KEY (FL_F + 11)
+#define VALUE_TEXT_SIZE 10
+#define LABEL_LEN 32
 
 class image_box : public Fl_Box {
   public:
@@ -38,6 +52,88 @@ class mywin : public Fl_Window {
 
 static mywin *main_window;
 static image_box *image;
+static char start_dir[PATH_MAX];
+
+// The key hint shown after the name of each input.
+static const char *const emu_shortcuts[NUM_TX_INPUTS] = {
+    "r/f", "q/a", "e/d", "w/s", "x", "x", "c", "c", "v", "v", "z", "z", "b", "b", "b", "n", "n", "n",
+};
+static char raw_labels[NUM_TX_INPUTS][LABEL_LEN];
+static char final_labels[NUM_OUT_CHANNELS][LABEL_LEN];
+
+static Fl_Output *value_box(int x, int y, int w, const char *label) {
+    Fl_Output *box = new Fl_Output(x, y, w, 15, label);
+    box->textsize(VALUE_TEXT_SIZE);
+    box->labelsize(VALUE_TEXT_SIZE);
+    box->align(FL_ALIGN_LEFT);
+    return box;
+}
+
+static void create_value_panel(void) {
+    char name[LABEL_LEN];
+    for (int i = 0; i < NUM_TX_INPUTS; i++) {
+        int n = i + 1;
+        const char *base = n <= 4 ? tx_stick_names[i] : INPUT_SourceName(name, (unsigned)n);
+        snprintf(raw_labels[i], LABEL_LEN, "%s [%s]", base, emu_shortcuts[i]);
+        int x = n <= 9 ? 430 : 590;
+        int y = 5 + 20 * (n <= 9 ? n - 1 : n - 10);
+        gui.raw[i] = value_box(x, y, 60, raw_labels[i]);
+    }
+    for (int ch = 0; ch < NUM_OUT_CHANNELS; ch++) {
+        snprintf(final_labels[ch], LABEL_LEN, "Ch%d", ch + 1);
+        gui.final[ch] = value_box(380 + 110 * (ch / 4), 199 + 20 * (ch % 4), 50, final_labels[ch]);
+    }
+}
+
+static void format_value(char *text, size_t len, s32 value) {
+    snprintf(text, len, "%6.2f%%", value * 100.0 / 10000);
+}
+
+// Values shown in the boxes; a box's text is rebuilt only when its value moved.
+static s32 shown_raw[NUM_TX_INPUTS];
+static s32 shown_final[NUM_OUT_CHANNELS];
+static bool shown_valid;
+
+static void set_if_changed(void *box, s32 value, s32 *shown) {
+    if (shown_valid && *shown == value) return;
+    *shown = value;
+    char text[16];
+    format_value(text, sizeof(text), value);
+    Fl_Output *output = (Fl_Output *)box;
+    if (strcmp(output->value(), text) != 0) output->value(text);
+}
+
+// Runs whenever the toolkit processes events.
+static void update_channels(void *data) {
+    (void)data;
+    if (!gui.raw[0]) return;
+    for (int i = 0; i < NUM_TX_INPUTS; i++)
+        set_if_changed(gui.raw[i], CHAN_ReadInput(i + 1), &shown_raw[i]);
+    for (int ch = 0; ch < NUM_OUT_CHANNELS; ch++)
+        set_if_changed(gui.final[ch], Channels[ch], &shown_final[ch]);
+    shown_valid = true;
+}
+
+// Prints what the value panel shows, one line for the inputs and one for the channels.
+static void print_values(void) {
+    printf("Inputs:");
+    for (int i = 0; i < NUM_TX_INPUTS; i++) printf(" %s=%s", raw_labels[i], ((Fl_Output *)gui.raw[i])->value());
+    printf("\nChannels:");
+    for (int ch = 0; ch < NUM_OUT_CHANNELS; ch++)
+        printf(" %s=%s", final_labels[ch], ((Fl_Output *)gui.final[ch])->value());
+    printf("\nTouch: %s %d,%d\n", SPITouch_IRQ() ? "down" : "up", SPITouch_GetCoords().x,
+           SPITouch_GetCoords().y);
+    fflush(stdout);
+}
+
+static void save_screenshot(void) {
+    char path[PATH_MAX + 32];
+    if (EMU_SaveScreenshot(start_dir, gui.image, path, sizeof(path)))
+        printf("Screenshot saved: %s\n", path);
+    else
+        printf("Screenshot failed: %s\n", path);
+    fflush(stdout);
+}
 
 // The first character of the key's text, or the key code for keys without text.
 int mywin::event_key_or_text() {
@@ -55,6 +151,15 @@ int mywin::handle(int event) {
     switch (event) {
     case FL_KEYDOWN:
         redraw();
+        if (Fl::event_key() == SCREENSHOT_KEY) {
+            save_screenshot();
+            return 1;
+        }
+        if (Fl::event_key() == PRINT_VALUES_KEY) {
+            update_channels(NULL);
+            print_values();
+            return 1;
+        }
         if (handle_key(event)) return 1;
         break;
     case FL_KEYUP:
@@ -89,12 +194,15 @@ static void close_window(Fl_Widget *widget, void *data) {
 }
 
 void LCD_Init(void) {
+    if (!getcwd(start_dir, sizeof(start_dir))) strcpy(start_dir, ".");
     EMU_ResetHardware();
     main_window = new mywin(WINDOW_WIDTH, WINDOW_HEIGHT);
     main_window->label("Tavrin");
     image = new image_box(0, EMU_IMAGE_Y, LCD_WIDTH, LCD_HEIGHT);
+    create_value_panel();
     main_window->end();
     main_window->callback(close_window);
+    Fl::add_check(update_channels);
     main_window->show();
     Fl::check();
     gui.init = 1;
@@ -131,7 +239,16 @@ int PWR_CheckPowerSwitch(void) {
     return gui.powerdown;
 }
 
-void PWR_Sleep(void) { Fl::wait(0.1); }
+// The tick's signal cuts every wait short; wait on until a window event came, a tick flag
+// is up or the time is over, so the loop does not spin once per millisecond.
+void PWR_Sleep(void) {
+    u32 start = CLOCK_getms();
+    double left = SLEEP_SECONDS;
+    while (Fl::wait(left) < 0 && !priority_ready) {
+        left = SLEEP_SECONDS - (CLOCK_getms() - start) / 1000.0;
+        if (left <= 0) break;
+    }
+}
 
 void PWR_Shutdown(void) { exit(0); }
 

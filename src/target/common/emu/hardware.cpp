@@ -109,6 +109,8 @@ void EMU_MouseRelease(void) { gui.mouse = 0; }
 int EMU_KeyEvent(int text_key, int code_key, int shift, int down) {
     int bit = EMU_KeyButton(text_key, shift);
     if (bit < 0) bit = EMU_KeyButton(code_key, shift);
+    // Shift may go up before the letter does; the letter still releases its trim button.
+    if (bit < 0 && !down) bit = EMU_KeyButton(code_key, 1);
     if (bit >= 0) {
         if (down) gui.buttons |= 1u << bit;
         else gui.buttons &= ~(1u << bit);

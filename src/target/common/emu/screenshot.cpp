@@ -1,0 +1,56 @@
+#include "target/common/emu/screenshot.h"
+#include "common.h"
+
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+#define MAX_SCREENSHOTS 1000
+#define BMP_HEADER_SIZE 54
+
+static void put_le(u8 *p, u32 value, int bytes) {
+    for (int i = 0; i < bytes; i++) p[i] = (u8)(value >> (8 * i));
+}
+
+static int write_bmp(FILE *fh, const u8 *rgb) {
+    const u32 row_size = (LCD_WIDTH * 3 + 3) & ~3u;
+    u8 header[BMP_HEADER_SIZE] = {'B', 'M'};
+    put_le(header + 2, BMP_HEADER_SIZE + row_size * LCD_HEIGHT, 4);
+    put_le(header + 10, BMP_HEADER_SIZE, 4);
+    put_le(header + 14, 40, 4);
+    put_le(header + 18, LCD_WIDTH, 4);
+    put_le(header + 22, LCD_HEIGHT, 4); // rows from the bottom up
+    put_le(header + 26, 1, 2);
+    put_le(header + 28, 24, 2);
+    put_le(header + 34, row_size * LCD_HEIGHT, 4);
+    if (fwrite(header, 1, sizeof(header), fh) != sizeof(header)) return 0;
+    u8 row[(LCD_WIDTH * 3 + 3) & ~3u] = {0};
+    for (int y = LCD_HEIGHT - 1; y >= 0; y--) {
+        const u8 *src = rgb + (size_t)y * LCD_WIDTH * 3;
+        for (int x = 0; x < LCD_WIDTH; x++) {
+            row[x * 3] = src[x * 3 + 2];
+            row[x * 3 + 1] = src[x * 3 + 1];
+            row[x * 3 + 2] = src[x * 3];
+        }
+        if (fwrite(row, 1, row_size, fh) != row_size) return 0;
+    }
+    return 1;
+}
+
+int EMU_SaveScreenshot(const char *dir, const uint8_t *rgb, char *path, size_t path_len) {
+    for (int n = 1; n < MAX_SCREENSHOTS; n++) {
+        snprintf(path, path_len, "%s/screenshot%03d.bmp", dir, n);
+        if (access(path, F_OK) == 0) continue;
+        char temp[4096];
+        snprintf(temp, sizeof(temp), "%s.part", path);
+        FILE *fh = fopen(temp, "wb");
+        if (!fh) return 0;
+        int ok = write_bmp(fh, rgb);
+        if (fclose(fh) != 0) ok = 0;
+        if (ok && rename(temp, path) == 0) return 1;
+        remove(temp);
+        return 0;
+    }
+    snprintf(path, path_len, "%s (all %d names taken)", dir, MAX_SCREENSHOTS - 1);
+    return 0;
+}

@@ -1,0 +1,13 @@
+#ifndef EMU_SCREENSHOT_H
+#define EMU_SCREENSHOT_H
+
+// Screenshots of the emulated screen as 24-bit BMP files.
+
+#include <stddef.h>
+#include <stdint.h>
+
+// Writes the 320 x 240 RGB image to the first free "screenshotNNN.bmp" in dir and puts the
+// file's path into path. Returns 1 on success, 0 when no file could be written.
+int EMU_SaveScreenshot(const char *dir, const uint8_t *rgb, char *path, size_t path_len);
+
+#endif
