@@ -18,8 +18,10 @@ static void build_full_model(void) {
     Transmitter.mode = MODE_2;
     Model.swash_type = SWASH_TYPE_120;
     Model.swashmix[0] = Model.swashmix[1] = Model.swashmix[2] = 60;
-    for (int ch = 0; ch < NUM_CHANNELS; ch++) Model.templates[ch] = MIXERTEMPLATE_COMPLEX;
-    for (int ch = 0; ch < 3; ch++) Model.templates[ch] = MIXERTEMPLATE_CYC1 + ch;
+    for (int ch = 0; ch < NUM_CHANNELS; ch++)
+        Model.templates[ch] = MIXERTEMPLATE_COMPLEX;
+    for (int ch = 0; ch < 3; ch++)
+        Model.templates[ch] = MIXERTEMPLATE_CYC1 + ch;
     for (int ch = 0; ch < NUM_OUT_CHANNELS; ch++) {
         MIXER_SetDefaultLimit(&Model.limits[ch]);
         Model.limits[ch].speed = (u8)(10 + ch);
@@ -48,17 +50,21 @@ static void build_full_model(void) {
             m.scalar = (s8)(50 + n % 50);
             m.offset = (s8)(n % 5);
             m.flags = (u8)((k == 0 ? MUX_REPLACE : 1 + n % (MUX_LAST - 1)) | MIXER_APPLY_TRIM);
-            m.curve.type = (enum CurveType)((n % (CURVE_MAX + 1)) | (n % 3 == 0 ? CURVE_SMOOTH : 0));
-            for (int p = 0; p < MAX_POINTS; p++) m.curve.points[p] = (s8)(p * 15 - 90);
+            m.curve.type =
+                (enum CurveType)((n % (CURVE_MAX + 1)) | (n % 3 == 0 ? CURVE_SMOOTH : 0));
+            for (int p = 0; p < MAX_POINTS; p++)
+                m.curve.points[p] = (s8)(p * 15 - 90);
         }
         if (!MIXER_SetMixers(group, count)) abort();
         placed += count;
     }
     int used = 0;
-    while (used < NUM_MIXERS && Model.mixers[used].src) used++;
+    while (used < NUM_MIXERS && Model.mixers[used].src)
+        used++;
     if (used != NUM_MIXERS) abort();
     MIXER_Init();
-    for (int i = 1; i <= NUM_TX_INPUTS; i++) sim::SetInput(i, i * 1100 - 10000);
+    for (int i = 1; i <= NUM_TX_INPUTS; i++)
+        sim::SetInput(i, i * 1100 - 10000);
 }
 
 static void BM_MixerPass(benchmark::State &state) {

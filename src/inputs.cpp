@@ -15,10 +15,10 @@ struct input_name {
 
 // Index = input number.
 static const struct input_name input_names[INP_LAST] = {
-    {"None", -1},  {"AIL", -1},    {"ELE", -1},    {"THR", -1},    {"RUD", -1},
-    {"RUD DR", 0}, {"RUD DR", 1},  {"ELE DR", 0},  {"ELE DR", 1},  {"AIL DR", 0},
-    {"AIL DR", 1}, {"GEAR", 0},    {"GEAR", 1},    {"MIX", 0},     {"MIX", 1},
-    {"MIX", 2},    {"FMODE", 0},   {"FMODE", 1},   {"FMODE", 2},
+    {"None", -1},  {"AIL", -1},   {"ELE", -1},   {"THR", -1},   {"RUD", -1},
+    {"RUD DR", 0}, {"RUD DR", 1}, {"ELE DR", 0}, {"ELE DR", 1}, {"AIL DR", 0},
+    {"AIL DR", 1}, {"GEAR", 0},   {"GEAR", 1},   {"MIX", 0},    {"MIX", 1},
+    {"MIX", 2},    {"FMODE", 0},  {"FMODE", 1},  {"FMODE", 2},
 };
 
 const char *const tx_stick_names[4] = {"RIGHT_H", "LEFT_V", "RIGHT_V", "LEFT_H"};
@@ -35,14 +35,14 @@ struct source_alias {
 };
 
 static const struct source_alias source_aliases[] = {
-    {"DR", INP_AIL_DR1},   {"AIL DR", INP_AIL_DR1}, {"RUD DR", INP_RUD_DR1}, {"ELE DR", INP_ELE_DR1},
-    {"GEAR", INP_GEAR1},   {"DR0", INP_AIL_DR0},    {"DR1", INP_AIL_DR1},
+    {"DR", INP_AIL_DR1}, {"AIL DR", INP_AIL_DR1}, {"RUD DR", INP_RUD_DR1}, {"ELE DR", INP_ELE_DR1},
+    {"GEAR", INP_GEAR1}, {"DR0", INP_AIL_DR0},    {"DR1", INP_AIL_DR1},
 };
 
 static u32 last_switches;
 static s8 last_analogs[5];
 
-#define LAST_INPUT (INP_LAST - 1)
+#define LAST_INPUT           (INP_LAST - 1)
 #define STICK_MOVE_THRESHOLD 35
 
 static int is_hidden(unsigned input) {
@@ -74,7 +74,9 @@ static const char *_get_source_name(char *str, unsigned src, int switchname, int
     return str;
 }
 
-const char *INPUT_SourceName(char *str, unsigned src) { return _get_source_name(str, src, 1, 0); }
+const char *INPUT_SourceName(char *str, unsigned src) {
+    return _get_source_name(str, src, 1, 0);
+}
 
 const char *INPUT_SourceNameReal(char *str, unsigned src) {
     return _get_source_name(str, src, 1, 1);
@@ -113,12 +115,15 @@ int INPUT_NumSwitchPos(unsigned src) {
         if (strcmp(input_names[i + 1].base, base) != 0) return last + 1;
         i++;
         last = input_names[i].position;
-        while (i + 1 <= LAST_INPUT && is_hidden(i + 1)) i++;
+        while (i + 1 <= LAST_INPUT && is_hidden(i + 1))
+            i++;
     }
     return last + 1;
 }
 
-int INPUT_GetFirstSwitch(int sw) { return sw - INPUT_SwitchPos((unsigned)sw); }
+int INPUT_GetFirstSwitch(int sw) {
+    return sw - INPUT_SwitchPos((unsigned)sw);
+}
 
 // Moves off inputs that are not fitted, in the stepping direction, staying within 0..max.
 static int skip_hidden(int value, int dir) {
@@ -177,8 +182,10 @@ void INPUT_CheckChanges(void) {
             changed = (int)i;
             value = CHAN_MAX_VALUE;
         }
-        if (on) last_switches |= bit;
-        else last_switches &= ~bit;
+        if (on)
+            last_switches |= bit;
+        else
+            last_switches &= ~bit;
     }
     if (changed) GUI_HandleInput(changed, value);
 }

@@ -30,10 +30,10 @@ enum Input {
 };
 
 #define INPUT_SOURCE_INVERT 0x80
-#define INPUT_NUM_SOURCES NUM_SOURCES // highest source number without the inversion bit
-#define INPUT_FIRST_CHANNEL (NUM_TX_INPUTS + 1)                        // 19: output channel 1
-#define INPUT_FIRST_VIRT (INPUT_FIRST_CHANNEL + NUM_OUT_CHANNELS)      // 31: virtual channel 1
-#define INPUT_FIRST_PPM (INPUT_FIRST_VIRT + NUM_VIRT_CHANNELS)         // 41: trainer input 1
+#define INPUT_NUM_SOURCES   NUM_SOURCES         // highest source number without the inversion bit
+#define INPUT_FIRST_CHANNEL (NUM_TX_INPUTS + 1) // 19: output channel 1
+#define INPUT_FIRST_VIRT    (INPUT_FIRST_CHANNEL + NUM_OUT_CHANNELS) // 31: virtual channel 1
+#define INPUT_FIRST_PPM     (INPUT_FIRST_VIRT + NUM_VIRT_CHANNELS)   // 41: trainer input 1
 
 extern const char *const tx_stick_names[4];
 

@@ -27,7 +27,7 @@ static u32 pen_down_long_at;
 
 static void clear_priority(enum MsecCallback cb) {
     // One atomic and-not, so a flag the tick raises at the same instant survives.
-    __atomic_fetch_and(&priority_ready, (u8)~(1 << cb), __ATOMIC_SEQ_CST);
+    __atomic_fetch_and(&priority_ready, (u8) ~(1 << cb), __ATOMIC_SEQ_CST);
 }
 
 void Init(void) {
@@ -62,7 +62,8 @@ static void load_settings(void) {
 
 static void wait_for_ui_tick(void) {
     // The tick source raises the flag; sleeping between looks keeps this wait cheap.
-    while (!(priority_ready & (1 << LOW_PRIORITY))) _usleep(100);
+    while (!(priority_ready & (1 << LOW_PRIORITY)))
+        _usleep(100);
 }
 
 int main(void) {
@@ -103,7 +104,8 @@ static void power_off(void) {
     if (Transmitter.music_shutdown) {
         MUSIC_Play(MUSIC_SHUTDOWN);
         u32 start = CLOCK_getms();
-        while (CLOCK_getms() - start < SHUTDOWN_TUNE_MS) _usleep(1000);
+        while (CLOCK_getms() - start < SHUTDOWN_TUNE_MS)
+            _usleep(1000);
     }
     PWR_Shutdown();
 }
@@ -149,7 +151,9 @@ void TOUCH_Handler(void) {
     pen_down_last = pen_down;
 }
 
-void medium_priority_cb(void) { MIXER_CalcChannels(); }
+void medium_priority_cb(void) {
+    MIXER_CalcChannels();
+}
 
 void debug_switches(void) {
     s32 last[NUM_TX_INPUTS + 1] = {0};

@@ -11,8 +11,8 @@ enum MsecCallback {
     LAST_PRIORITY,
 };
 
-#define SHUTDOWN_TUNE_MS 700
-#define LONG_PRESS_DELAY_MS 500
+#define SHUTDOWN_TUNE_MS     700
+#define LONG_PRESS_DELAY_MS  500
 #define LONG_PRESS_REPEAT_MS 100
 
 extern volatile u8 priority_ready;

@@ -13,7 +13,8 @@ uint32_t Crc(const void *buffer, uint32_t size) {
     uint32_t crc = 0xFFFFFFFFu;
     for (uint32_t i = 0; i < size; i++) {
         crc ^= bytes[i];
-        for (int bit = 0; bit < 8; bit++) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+        for (int bit = 0; bit < 8; bit++)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
     }
     return ~crc;
 }
@@ -32,18 +33,27 @@ uint32_t rand32_r(uint32_t *seed, uint8_t update) {
     return *seed;
 }
 
-uint32_t rand32(void) { return rand32_r(NULL, 0); }
+uint32_t rand32(void) {
+    return rand32_r(NULL, 0);
+}
 
 const char *utf8_to_u32(const char *str, uint32_t *ch) {
     uint8_t lead = (uint8_t)*str;
     int extra;
-    if (lead < 0x80) extra = 0;
-    else if ((lead & 0xE0) == 0xC0) extra = 1;
-    else if ((lead & 0xF0) == 0xE0) extra = 2;
-    else if ((lead & 0xF8) == 0xF0) extra = 3;
-    else if ((lead & 0xFC) == 0xF8) extra = 4;
-    else if ((lead & 0xFE) == 0xFC) extra = 5;
-    else return NULL;
+    if (lead < 0x80)
+        extra = 0;
+    else if ((lead & 0xE0) == 0xC0)
+        extra = 1;
+    else if ((lead & 0xF0) == 0xE0)
+        extra = 2;
+    else if ((lead & 0xF8) == 0xF0)
+        extra = 3;
+    else if ((lead & 0xFC) == 0xF8)
+        extra = 4;
+    else if ((lead & 0xFE) == 0xFC)
+        extra = 5;
+    else
+        return NULL;
     uint32_t code = extra ? lead & (0x3F >> extra) : lead;
     for (int i = 1; i <= extra; i++) {
         if (str[i] == '\0') {
@@ -68,7 +78,9 @@ size_t strlcpy(char *dst, const char *src, size_t bufsize) {
 }
 #endif
 
-void tempstring_cpy(const char *src) { strlcpy(tempstring, src, sizeof(tempstring)); }
+void tempstring_cpy(const char *src) {
+    strlcpy(tempstring, src, sizeof(tempstring));
+}
 
 int exact_atoi(const char *str) {
     char *end;
@@ -85,8 +97,7 @@ int fexists(const char *file) {
 }
 
 void Delay(uint32_t count) {
-    for (volatile uint32_t i = 0; i < count; i = i + 1) {
-    }
+    for (volatile uint32_t i = 0; i < count; i = i + 1) {}
 }
 
 void wait_press_release(uint32_t press) {
@@ -100,9 +111,13 @@ void wait_press_release(uint32_t press) {
     tfp_printf("%sed\n", word);
 }
 
-void wait_press(void) { wait_press_release(ENTER_BUTTON_BIT); }
+void wait_press(void) {
+    wait_press_release(ENTER_BUTTON_BIT);
+}
 
-void wait_release(void) { wait_press_release(0); }
+void wait_release(void) {
+    wait_press_release(0);
+}
 
 void USB_Connect(void) {
     USB_Enable(0, 1);

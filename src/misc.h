@@ -7,7 +7,7 @@
 #include <stdint.h>
 
 #define LFSR_FEEDBACK 0x80200003u
-#define LFSR_INTAP 31
+#define LFSR_INTAP    31
 
 extern uint32_t rand_seed;
 

@@ -8,9 +8,9 @@
 #include <stdlib.h>
 #include <string.h>
 
-#define RAW_CHANNEL(ch) (INPUT_FIRST_CHANNEL + (ch)) // raw index of destination ch (0..21)
-#define TRIM_CENTRE_FREQ 3951
-#define TRIM_CLICK_MS 100
+#define RAW_CHANNEL(ch)   (INPUT_FIRST_CHANNEL + (ch)) // raw index of destination ch (0..21)
+#define TRIM_CENTRE_FREQ  3951
+#define TRIM_CLICK_MS     100
 #define TRIM_SOUND_GAP_MS 150
 
 struct Transmitter Transmitter;
@@ -30,7 +30,9 @@ static const char *const template_names[] = {
 
 static const char *const swash_names[] = {"None", "120", "120X", "140", "90"};
 
-static s32 clamp16(s64 v) { return v > 32767 ? 32767 : v < -32768 ? -32768 : (s32)v; }
+static s32 clamp16(s64 v) {
+    return v > 32767 ? 32767 : v < -32768 ? -32768 : (s32)v;
+}
 
 // A switch field is on when its source (inverted by bit 7) reads above 0; 0 means always.
 static int switch_on(u8 sw, volatile s32 *values) {
@@ -43,9 +45,13 @@ static int is_cyclic(u8 template_type) {
     return template_type >= MIXERTEMPLATE_CYC1 && template_type <= MIXERTEMPLATE_CYC3;
 }
 
-static enum PPMInMode trainer_mode(void) { return (enum PPMInMode)(Model.num_ppmin >> 6); }
+static enum PPMInMode trainer_mode(void) {
+    return (enum PPMInMode)(Model.num_ppmin >> 6);
+}
 
-static int trainer_switch_on(void) { return Model.train_sw && switch_on(Model.train_sw, raw); }
+static int trainer_switch_on(void) {
+    return Model.train_sw && switch_on(Model.train_sw, raw);
+}
 
 // The first trainer input mapped onto target, or -1.
 static int trainer_input_for(int target) {
@@ -122,7 +128,9 @@ s8 *MIXER_GetTrim(unsigned i) {
     return &trim->value[0];
 }
 
-unsigned MIXER_SourceHasTrim(unsigned src) { return find_trim(src) >= 0; }
+unsigned MIXER_SourceHasTrim(unsigned src) {
+    return find_trim(src) >= 0;
+}
 
 static s32 delay_toward(s32 current, s32 previous, s32 mixer_result) {
     s32 percent = abs(mixer_result / 100);
@@ -144,14 +152,23 @@ void MIXER_ApplyMixer(struct Mixer *mixer, volatile s32 *values, s32 *orig_value
     s32 current = values[RAW_CHANNEL(mixer->dest)];
     s64 combined = result;
     switch (mixer->flags & 0x0F) {
-    case MUX_MULTIPLY: combined = (s64)current * result / 10000; break;
-    case MUX_ADD: combined = (s64)result + current; break;
-    case MUX_MAX: combined = current > result ? current : result; break;
-    case MUX_MIN: combined = current < result ? current : result; break;
+    case MUX_MULTIPLY:
+        combined = (s64)current * result / 10000;
+        break;
+    case MUX_ADD:
+        combined = (s64)result + current;
+        break;
+    case MUX_MAX:
+        combined = current > result ? current : result;
+        break;
+    case MUX_MIN:
+        combined = current < result ? current : result;
+        break;
     case MUX_DELAY:
         combined = orig_value ? delay_toward(current, *orig_value, clamp16(result)) : current;
         break;
-    default: break;
+    default:
+        break;
     }
     if (mixer->flags & MIXER_APPLY_TRIM) {
         s32 trim = get_trim(s);
@@ -162,7 +179,8 @@ void MIXER_ApplyMixer(struct Mixer *mixer, volatile s32 *values, s32 *orig_value
 
 void MIXER_EvalMixers(volatile s32 *values) {
     s32 orig[NUM_CHANNELS];
-    for (int d = 0; d < NUM_CHANNELS; d++) orig[d] = values[RAW_CHANNEL(d)];
+    for (int d = 0; d < NUM_CHANNELS; d++)
+        orig[d] = values[RAW_CHANNEL(d)];
     for (int i = 0; i < NUM_MIXERS; i++) {
         struct Mixer *mixer = &Model.mixers[i];
         if ((mixer->src & 0x7F) == 0) break;
@@ -205,7 +223,8 @@ s32 MIXER_CreateCyclicOutput(volatile s32 *values, unsigned cycnum) {
         out[1] = aileron + collective;
         out[2] = collective - aileron;
         break;
-    default: break;
+    default:
+        break;
     }
     return out[cycnum - 1];
 }
@@ -228,12 +247,16 @@ s32 MIXER_ApplyLimits(unsigned channel, struct Limit *limit, volatile s32 *value
     if (!safety && channels && (flags & APPLY_SPEED) && limit->speed) {
         s32 rate = ((limit->speed * 10000) / 60) * 5 / 100;
         s32 last = channels[channel];
-        if (v - last > rate) v = last + rate;
-        else if (v - last < -rate) v = last - rate;
+        if (v - last > rate)
+            v = last + rate;
+        else if (v - last < -rate)
+            v = last - rate;
     }
     if (flags & APPLY_LIMITS) {
-        if (v > limit->max * 100) v = limit->max * 100;
-        else if (v < -limit->min * 100) v = -limit->min * 100;
+        if (v > limit->max * 100)
+            v = limit->max * 100;
+        else if (v < -limit->min * 100)
+            v = -limit->min * 100;
     }
     return clamp16(v);
 }
@@ -263,11 +286,15 @@ void MIXER_CalcChannels(void) {
 }
 
 void MIXER_Init(void) {
-    for (int i = 0; i < NUM_OUT_CHANNELS; i++) Channels[i] = 0;
-    for (int i = 0; i < MIXER_RAW_SIZE; i++) raw[i] = 0;
+    for (int i = 0; i < NUM_OUT_CHANNELS; i++)
+        Channels[i] = 0;
+    for (int i = 0; i < MIXER_RAW_SIZE; i++)
+        raw[i] = 0;
 }
 
-volatile s32 *MIXER_GetInputs(void) { return raw; }
+volatile s32 *MIXER_GetInputs(void) {
+    return raw;
+}
 
 int MIXER_GetCachedInputs(s32 *cache, unsigned threshold) {
     int changed = 0;
@@ -308,9 +335,13 @@ const char *MIXER_SwashType(enum SwashType swash_type) {
 
 // Table maintenance
 
-struct Mixer *MIXER_GetAllMixers(void) { return Model.mixers; }
+struct Mixer *MIXER_GetAllMixers(void) {
+    return Model.mixers;
+}
 
-struct Trim *MIXER_GetAllTrims(void) { return Model.trims; }
+struct Trim *MIXER_GetAllTrims(void) {
+    return Model.trims;
+}
 
 struct Limit *MIXER_GetLimit(int ch) {
     return ch >= 0 && ch < NUM_OUT_CHANNELS ? &Model.limits[ch] : NULL;
@@ -337,16 +368,23 @@ void MIXER_InitMixer(struct Mixer *mixer, unsigned ch) {
     memset(mixer->curve.points, 0, sizeof(mixer->curve.points));
 }
 
-enum TemplateType MIXER_GetTemplate(int ch) { return (enum TemplateType)Model.templates[ch]; }
+enum TemplateType MIXER_GetTemplate(int ch) {
+    return (enum TemplateType)Model.templates[ch];
+}
 
-void MIXER_SetTemplate(int ch, enum TemplateType value) { Model.templates[ch] = (u8)value; }
+void MIXER_SetTemplate(int ch, enum TemplateType value) {
+    Model.templates[ch] = (u8)value;
+}
 
-static int mixer_used(const struct Mixer *mixer) { return (mixer->src & 0x7F) != 0; }
+static int mixer_used(const struct Mixer *mixer) {
+    return (mixer->src & 0x7F) != 0;
+}
 
 int MIXER_GetMixers(int ch, struct Mixer *mixers, int count) {
     int found = 0;
     for (int i = 0; i < NUM_MIXERS && found < count; i++)
-        if (mixer_used(&Model.mixers[i]) && Model.mixers[i].dest == ch) mixers[found++] = Model.mixers[i];
+        if (mixer_used(&Model.mixers[i]) && Model.mixers[i].dest == ch)
+            mixers[found++] = Model.mixers[i];
     return found;
 }
 
@@ -386,7 +424,8 @@ static int order_destinations(u8 *order) {
     u32 deps[NUM_CHANNELS];
     for (int i = 0; i < NUM_MIXERS && mixer_used(&Model.mixers[i]); i++)
         used |= 1u << Model.mixers[i].dest;
-    for (int d = 0; d < NUM_CHANNELS; d++) deps[d] = (used >> d) & 1 ? find_dependencies(d) & used : 0;
+    for (int d = 0; d < NUM_CHANNELS; d++)
+        deps[d] = (used >> d) & 1 ? find_dependencies(d) & used : 0;
     u32 placed = 0;
     int count = 0;
     while (placed != used) {
@@ -429,11 +468,13 @@ int MIXER_SetMixers(struct Mixer *mixers, int count) {
         for (int i = 0; i < NUM_MIXERS; i++)
             if (mixer_used(&Model.mixers[i]) && Model.mixers[i].dest != dest) others++;
         if (count + others > NUM_MIXERS) {
-            tfp_printf("Need %d free mixers, but only %d are available\n", count, NUM_MIXERS - others);
+            tfp_printf("Need %d free mixers, but only %d are available\n", count,
+                       NUM_MIXERS - others);
             return 0;
         }
         for (int i = 0; i < NUM_MIXERS; i++)
-            if (mixer_used(&Model.mixers[i]) && Model.mixers[i].dest == dest) Model.mixers[i].src = 0;
+            if (mixer_used(&Model.mixers[i]) && Model.mixers[i].dest == dest)
+                Model.mixers[i].src = 0;
     }
     int used = compact_mixers();
     for (int i = 0; i < count && used < NUM_MIXERS; i++) {
@@ -468,8 +509,10 @@ static void trim_as_switch(const struct Trim *trim, s8 *value, int neg, unsigned
     int press = flags & BUTTON_PRESS;
     switch (trim->step) {
     case TRIM_MOMENTARY:
-        if (press) *value = 100;
-        else if (flags & BUTTON_RELEASE) *value = -100;
+        if (press)
+            *value = 100;
+        else if (flags & BUTTON_RELEASE)
+            *value = -100;
         break;
     case TRIM_ONOFF:
         if (press) *value = neg ? -100 : 100;
@@ -477,7 +520,8 @@ static void trim_as_switch(const struct Trim *trim, s8 *value, int neg, unsigned
     case TRIM_TOGGLE:
         if (press) *value = *value == -100 ? 100 : -100;
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -499,8 +543,10 @@ static void trim_sound(s8 old_value, s8 new_value, int step_size) {
     if (now - last_trim_music_time <= TRIM_SOUND_GAP_MS) return;
     last_trim_music_time = now;
     unsigned freq;
-    if (abs(step_size) > 8) freq = (unsigned)abs(new_value) * 10 + 1000;
-    else freq = abs(new_value) > abs(old_value) ? 1300 : 1000;
+    if (abs(step_size) > 8)
+        freq = (unsigned)abs(new_value) * 10 + 1000;
+    else
+        freq = abs(new_value) > abs(old_value) ? 1300 : 1000;
     SOUND_SetFrequency(freq, volume);
     SOUND_StartWithoutVibrating(TRIM_CLICK_MS, NULL);
 }
@@ -522,10 +568,14 @@ unsigned MIXER_UpdateTrim(u32 buttons, unsigned flags, void *data) {
         s8 old_value = *value;
         int n = old_value + step_size;
         int at_end = 1;
-        if ((old_value > 0 && n <= 0) || (old_value < 0 && n >= 0)) n = 0;
-        else if (n > 100) n = 100;
-        else if (n < -100) n = -100;
-        else at_end = 0;
+        if ((old_value > 0 && n <= 0) || (old_value < 0 && n >= 0))
+            n = 0;
+        else if (n > 100)
+            n = 100;
+        else if (n < -100)
+            n = -100;
+        else
+            at_end = 0;
         *value = (s8)n;
         if (at_end && (flags & BUTTON_LONGPRESS)) BUTTON_InterruptLongPress();
         trim_sound(old_value, *value, step_size);

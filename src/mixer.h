@@ -24,9 +24,9 @@ enum CurveType : u32 {
     CURVE_13POINT,
     CURVE_MAX = CURVE_13POINT,
 };
-#define CURVE_SMOOTH 0x80
+#define CURVE_SMOOTH      0x80
 #define CURVE_TYPE(curve) ((curve)->type & 0x7F)
-#define MAX_POINTS 13
+#define MAX_POINTS        13
 
 enum MuxType {
     MUX_REPLACE,
@@ -195,7 +195,7 @@ enum LimitMask {
 };
 
 #define TRIM_SWITCH_TYPES 3
-#define MIXER_RAW_SIZE (NUM_SOURCES + 1) // indexed by source number
+#define MIXER_RAW_SIZE    (NUM_SOURCES + 1) // indexed by source number
 
 extern struct Transmitter Transmitter;
 extern volatile s32 Channels[NUM_OUT_CHANNELS];

@@ -14,7 +14,9 @@ namespace {
 
 class EmulatorHardware : public SimTest {};
 
-u32 rgb_at(int x, int y) { return sim::Pixel(x, y); }
+u32 rgb_at(int x, int y) {
+    return sim::Pixel(x, y);
+}
 
 TEST_F(EmulatorHardware, ColoursKeepTheirTopBits) {
     const struct {
@@ -30,25 +32,28 @@ TEST_F(EmulatorHardware, ColoursKeepTheirTopBits) {
 
 TEST_F(EmulatorHardware, CursorWrapsInsideTheWindowBothWays) {
     LCD_DrawStart(5, 5, 7, 6, DRAW_NWSE);
-    for (unsigned c = 1; c <= 6; c++) LCD_DrawPixel(c << 11); // reds 8, 16, ... 48
+    for (unsigned c = 1; c <= 6; c++)
+        LCD_DrawPixel(c << 11); // reds 8, 16, ... 48
     LCD_DrawStop();
     EXPECT_EQ(rgb_at(5, 5) >> 16, 8u);
     EXPECT_EQ(rgb_at(7, 5) >> 16, 24u);
     EXPECT_EQ(rgb_at(5, 6) >> 16, 32u);
     EXPECT_EQ(rgb_at(7, 6) >> 16, 48u);
     LCD_DrawStart(20, 20, 21, 21, DRAW_SWNE);
-    for (unsigned c = 1; c <= 4; c++) LCD_DrawPixel(c << 11);
+    for (unsigned c = 1; c <= 4; c++)
+        LCD_DrawPixel(c << 11);
     EXPECT_EQ(rgb_at(20, 21) >> 16, 8u); // bottom row first
     EXPECT_EQ(rgb_at(21, 20) >> 16, 32u);
 }
 
 TEST_F(EmulatorHardware, PixelsOffTheScreenAreDroppedButMoveTheCursor) {
     LCD_DrawStart(318, 0, 322, 1, DRAW_NWSE);
-    for (int i = 0; i < 10; i++) LCD_DrawPixel(0xFFFF);
+    for (int i = 0; i < 10; i++)
+        LCD_DrawPixel(0xFFFF);
     EXPECT_EQ(rgb_at(318, 0), 0xF8FCF8u);
     EXPECT_EQ(rgb_at(319, 0), 0xF8FCF8u);
     EXPECT_EQ(rgb_at(318, 1), 0xF8FCF8u); // wrapped after x 322
-    EXPECT_EQ(rgb_at(0, 1), 0u);         // x 320..322 went nowhere
+    EXPECT_EQ(rgb_at(0, 1), 0u);          // x 320..322 went nowhere
     EXPECT_EQ(rgb_at(0, 2), 0u);
     LCD_DrawPixelXY(320, 5, 0xFFFF);
     LCD_DrawPixelXY(5, 240, 0xFFFF);
@@ -61,9 +66,11 @@ TEST_F(EmulatorHardware, TwelvePressesOfEStopAtTheEnd) {
     EMU_SetStickPositions();
     EXPECT_EQ(CHAN_ReadInput(3), -10000);
     gui.throttle = 5;
-    for (int i = 0; i < 12; i++) sim::Key('e');
+    for (int i = 0; i < 12; i++)
+        sim::Key('e');
     EXPECT_EQ(CHAN_ReadInput(3), 10000);
-    for (int i = 0; i < 12; i++) sim::Key('d');
+    for (int i = 0; i < 12; i++)
+        sim::Key('d');
     EXPECT_EQ(CHAN_ReadInput(3), -10000);
 }
 
@@ -71,12 +78,15 @@ TEST_F(EmulatorHardware, StartPositionsFollowTheStickMode) {
     const struct {
         enum Mode mode;
         s32 inputs[4];
-    } cases[] = {{MODE_1, {0, 0, -10000, 0}}, {MODE_2, {0, -10000, 0, 0}},
-                 {MODE_3, {0, 0, -10000, 0}}, {MODE_4, {0, -10000, 0, 0}}};
+    } cases[] = {{MODE_1, {0, 0, -10000, 0}},
+                 {MODE_2, {0, -10000, 0, 0}},
+                 {MODE_3, {0, 0, -10000, 0}},
+                 {MODE_4, {0, -10000, 0, 0}}};
     for (const auto &c : cases) {
         Transmitter.mode = c.mode;
         EMU_SetStickPositions();
-        for (int i = 0; i < 4; i++) EXPECT_EQ(CHAN_ReadInput(i + 1), c.inputs[i]) << c.mode << " " << i;
+        for (int i = 0; i < 4; i++)
+            EXPECT_EQ(CHAN_ReadInput(i + 1), c.inputs[i]) << c.mode << " " << i;
     }
 }
 
@@ -87,8 +97,8 @@ TEST_F(EmulatorHardware, StickKeys) {
         char key;
         int input;
         s32 after;
-    } cases[] = {{'r', 1, 2000}, {'f', 1, 0}, {'q', 2, -8000}, {'a', 2, -10000}, {'a', 2, -10000},
-                 {'w', 4, 2000}, {'s', 4, 0}};
+    } cases[] = {{'r', 1, 2000},   {'f', 1, 0},    {'q', 2, -8000}, {'a', 2, -10000},
+                 {'a', 2, -10000}, {'w', 4, 2000}, {'s', 4, 0}};
     for (const auto &c : cases) {
         sim::Key(c.key);
         EXPECT_EQ(CHAN_ReadInput(c.input), c.after) << c.key;
@@ -193,7 +203,7 @@ TEST_F(EmulatorHardware, FirstWatchdogFeedSetsTheSticksOnce) {
 
 TEST_F(EmulatorHardware, ScreenshotIsANumberedBitmap) {
     std::string root = sim::MakeFileSystem();
-    LCD_DrawPixelXY(0, 0, 0xF800);   // top left red
+    LCD_DrawPixelXY(0, 0, 0xF800);     // top left red
     LCD_DrawPixelXY(319, 239, 0x001F); // bottom right blue
     char path[512];
     ASSERT_EQ(EMU_SaveScreenshot(root.c_str(), gui.image, path, sizeof(path)), 1);

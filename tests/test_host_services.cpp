@@ -33,8 +33,8 @@ TEST_F(HostServices, PinTable) {
         u16 pin;
         const char *name;
     } cases[] = {
-        {"A0", 1, 0xAAAAAAAA, 0x0001, "A0"},   {"c15", 1, 0xCCCCCCCC, 0x8000, "C15"},
-        {"G3", 1, 0xABCDEFAB, 0x0008, "G3"},   {"E7", 1, 0xEEEEEEEE, 0x0080, "E7"},
+        {"A0", 1, 0xAAAAAAAA, 0x0001, "A0"},    {"c15", 1, 0xCCCCCCCC, 0x8000, "C15"},
+        {"G3", 1, 0xABCDEFAB, 0x0008, "G3"},    {"E7", 1, 0xEEEEEEEE, 0x0080, "E7"},
         {"F1c", 1, 0xFFFFFFFF, 0x001C, "None"}, {"s0F", 1, 0xFFFFFFFF, 0x000F, "None"},
         {"B", 0, 0xBBBBBBBB, 0, "None"},
     };
@@ -120,7 +120,8 @@ TEST_F(HostServices, FileSystemMountListAndErase) {
     ASSERT_EQ(FS_OpenDir("."), 1);
     std::vector<std::string> names;
     char name[13];
-    while (FS_ReadDir(name)) names.push_back(name);
+    while (FS_ReadDir(name))
+        names.push_back(name);
     FS_CloseDir();
     EXPECT_NE(std::find(names.begin(), names.end(), "datalog.bin"), names.end());
     EXPECT_NE(std::find(names.begin(), names.end(), "models"), names.end());
@@ -141,7 +142,8 @@ TEST_F(HostServices, LongNamesAreCutTo12Characters) {
     ASSERT_EQ(FS_OpenDir("media"), 1);
     char name[13];
     bool seen = false;
-    while (FS_ReadDir(name)) seen |= strcmp(name, "averyverylon") == 0;
+    while (FS_ReadDir(name))
+        seen |= strcmp(name, "averyverylon") == 0;
     FS_CloseDir();
     EXPECT_TRUE(seen);
 }

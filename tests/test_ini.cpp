@@ -115,7 +115,8 @@ TEST(IniReader, HandlerStopEndsTheParse) {
     Recorder r;
     r.stop = "k2";
     std::string text;
-    for (int i = 1; i <= 10; i++) text += "k" + std::to_string(i) + "=v\n";
+    for (int i = 1; i <= 10; i++)
+        text += "k" + std::to_string(i) + "=v\n";
     EXPECT_EQ(parse_text(text, r), 2);
     EXPECT_EQ(r.entries.size(), 2u);
 }
@@ -140,7 +141,8 @@ TEST(IniReader, LongLineIsReadInPiecesEachCountingAsALine) {
 
 TEST(IniReader, MalformedInputIsReadWithoutHarm) {
     std::string binary;
-    for (int i = 0; i < 4096; i++) binary += (char)((i * 131 + 7) % 256);
+    for (int i = 0; i < 4096; i++)
+        binary += (char)((i * 131 + 7) % 256);
     const std::string inputs[] = {
         binary,
         std::string(10000, 'x') + "\nk=v\n",

@@ -55,7 +55,7 @@ TEST_F(MainLoop, WithoutFileSystemItWaitsInUsbModeUntilPowerOff) {
     EXPECT_TRUE(sim::Running());
     EXPECT_EQ(sim::Console(), "Start\nBacklight: 1\nChanging directory to: 'filesystem/zarn8'\n");
     EXPECT_EQ(sim::Console().find("Backlight: 5"), std::string::npos); // no settings read
-    EXPECT_EQ(sim::PixelsDrawn(), (u32)LCD_WIDTH * LCD_HEIGHT); // the cleared screen
+    EXPECT_EQ(sim::PixelsDrawn(), (u32)LCD_WIDTH * LCD_HEIGHT);        // the cleared screen
     sim::PowerOff();
     sim::Advance(5);
     EXPECT_TRUE(sim::Exited());
@@ -76,8 +76,9 @@ TEST_F(MainLoop, EnterHeldAtStartGivesUsbModeWithoutMounting) {
 TEST_F(MainLoop, StartsTheMixerAndRunsTheLoop) {
     sim::MakeFileSystem();
     sim::Boot(99);
-    EXPECT_EQ(sim::Console().rfind("Start\nBacklight: 1\nChanging directory to: 'filesystem/zarn8'\n", 0),
-              0u);
+    EXPECT_EQ(
+        sim::Console().rfind("Start\nBacklight: 1\nChanging directory to: 'filesystem/zarn8'\n", 0),
+        0u);
     EXPECT_NE(sim::Console().find("Backlight: 5\n"), std::string::npos);
     EXPECT_EQ(TICK_MixerPasses(), 19u);
     sim::Advance(1);

@@ -17,10 +17,8 @@ TEST(Random, KnownAnswers) {
         u8 update;
         u32 next;
     } cases[] = {
-        {0x00000000u, 0x00, 0x24238003u},
-        {0x12345678u, 0x00, 0xEC03B457u},
-        {0x12345678u, 0xA5, 0x4903B457u},
-        {0xFFFFFFFFu, 0xFF, 0x92CE3FFDu},
+        {0x00000000u, 0x00, 0x24238003u}, {0x12345678u, 0x00, 0xEC03B457u},
+        {0x12345678u, 0xA5, 0x4903B457u}, {0xFFFFFFFFu, 0xFF, 0x92CE3FFDu},
         {0x80000000u, 0x01, 0x25A38003u},
     };
     for (const auto &c : cases) {
@@ -101,7 +99,8 @@ TEST(Strings, ExactAtoi) {
         const char *text;
         int value;
     } cases[] = {{"12", 12}, {"12a", 0}, {"", 0}, {"-7", -7}, {"  +3", 3}, {"3 ", 0}, {"x", 0}};
-    for (const auto &c : cases) EXPECT_EQ(exact_atoi(c.text), c.value) << '"' << c.text << '"';
+    for (const auto &c : cases)
+        EXPECT_EQ(exact_atoi(c.text), c.value) << '"' << c.text << '"';
 }
 
 class Files : public SimTest {};

@@ -14,13 +14,18 @@ class MixerTest : public SimTest {
         SimTest::SetUp();
         Transmitter.mode = MODE_1;
         Model.mixer_mode = MIXER_ADVANCED;
-        for (auto &limit : Model.limits) MIXER_SetDefaultLimit(&limit);
-        for (auto &trim : Model.trims) trim.step = 1;
-        for (auto &t : Model.templates) t = MIXERTEMPLATE_COMPLEX;
+        for (auto &limit : Model.limits)
+            MIXER_SetDefaultLimit(&limit);
+        for (auto &trim : Model.trims)
+            trim.step = 1;
+        for (auto &t : Model.templates)
+            t = MIXERTEMPLATE_COMPLEX;
         Model.swashmix[0] = Model.swashmix[1] = Model.swashmix[2] = 60;
-        for (int i = 1; i <= NUM_TX_INPUTS; i++) sim::SetInput(i, 0);
+        for (int i = 1; i <= NUM_TX_INPUTS; i++)
+            sim::SetInput(i, 0);
         ppmSync = 0;
-        for (auto &c : ppmChannels) c = 0;
+        for (auto &c : ppmChannels)
+            c = 0;
         MIXER_Init();
     }
 
@@ -41,7 +46,8 @@ class MixerTest : public SimTest {
     static s32 out(int dest) { return MIXER_GetInputs()[INPUT_FIRST_CHANNEL + dest]; }
 
     static void passes(int n) {
-        for (int i = 0; i < n; i++) MIXER_CalcChannels();
+        for (int i = 0; i < n; i++)
+            MIXER_CalcChannels();
     }
 };
 
@@ -50,7 +56,7 @@ TEST_F(MixerTest, MuxTypesCombineWithEarlierRules) {
         enum MuxType mux;
         s32 first, second, expected;
     } cases[] = {
-        {MUX_REPLACE, 3000, -2000, -2000}, {MUX_MULTIPLY, 5000, 5000, 2500},
+        {MUX_REPLACE, 3000, -2000, -2000},  {MUX_MULTIPLY, 5000, 5000, 2500},
         {MUX_MULTIPLY, -5000, 5000, -2500}, {MUX_ADD, 3000, -2000, 1000},
         {MUX_ADD, 10000, 10000, 20000},     {MUX_MAX, 3000, -2000, 3000},
         {MUX_MAX, -3000, 2000, 2000},       {MUX_MIN, 3000, -2000, -2000},
@@ -181,7 +187,7 @@ TEST_F(MixerTest, TrimValueOnTheChannelScale) {
         u8 step;
         s8 value;
         s32 expected;
-    } cases[] = {{1, 100, 1000}, {5, 100, 5000}, {9, -33, -2970}, {10, 100, 10000},
+    } cases[] = {{1, 100, 1000}, {5, 100, 5000},      {9, -33, -2970},          {10, 100, 10000},
                  {55, 7, 700},   {190, -100, -10000}, {TRIM_TOGGLE, 100, 10000}};
     for (const auto &c : cases) {
         Model.trims[2].step = c.step;
@@ -201,7 +207,8 @@ TEST_F(MixerTest, TrimSwitchSelectsTheValueInUse) {
         s8 expected;
     } cases[] = {{INP_FMOD0, 1}, {INP_FMOD1, 2}, {INP_FMOD2, 3}, {0, 1}};
     for (const auto &c : cases) {
-        for (int i = INP_FMOD0; i <= INP_FMOD2; i++) sim::SetInput(i, i == c.on ? 10000 : -10000);
+        for (int i = INP_FMOD0; i <= INP_FMOD2; i++)
+            sim::SetInput(i, i == c.on ? 10000 : -10000);
         passes(1);
         EXPECT_EQ(*MIXER_GetTrim(0), c.expected) << c.on;
     }
@@ -211,11 +218,14 @@ TEST_F(MixerTest, StickModeMapsInputsAndTrimsFollowThePhysicalStick) {
     const struct {
         enum Mode mode;
         unsigned map[4];
-    } modes[] = {{MODE_1, {1, 2, 3, 4}}, {MODE_2, {1, 3, 2, 4}},
-                 {MODE_3, {4, 2, 3, 1}}, {MODE_4, {4, 3, 2, 1}}};
+    } modes[] = {{MODE_1, {1, 2, 3, 4}},
+                 {MODE_2, {1, 3, 2, 4}},
+                 {MODE_3, {4, 2, 3, 1}},
+                 {MODE_4, {4, 3, 2, 1}}};
     for (const auto &m : modes) {
         Transmitter.mode = m.mode;
-        for (unsigned i = 0; i < 4; i++) EXPECT_EQ(MIXER_MapChannel(i + 1), m.map[i]);
+        for (unsigned i = 0; i < 4; i++)
+            EXPECT_EQ(MIXER_MapChannel(i + 1), m.map[i]);
         EXPECT_EQ(MIXER_MapChannel(7), 7u);
     }
     Transmitter.mode = MODE_2;
@@ -276,7 +286,8 @@ TEST_F(MixerTest, SwashHalvesTruncateBeforeAdding) {
 
 TEST_F(MixerTest, CyclicTemplatesFeedTheOutputsFromTheSwash) {
     Model.swash_type = SWASH_TYPE_120;
-    for (int i = 0; i < 3; i++) Model.templates[i] = MIXERTEMPLATE_CYC1 + i;
+    for (int i = 0; i < 3; i++)
+        Model.templates[i] = MIXERTEMPLATE_CYC1 + i;
     sim::SetInput(INP_AILERON, 5000);
     sim::SetInput(INP_ELEVATOR, 2000);
     sim::SetInput(INP_THROTTLE, 1000);
@@ -375,8 +386,11 @@ TEST_F(MixerTest, SourceAsBoolean) {
         s32 value;
         int expected;
     } cases[] = {
-        {INP_AILERON, -9500, 0}, {INP_AILERON, -8500, 1}, {INP_AILERON, -9000, 0},
-        {INP_AILERON | INPUT_SOURCE_INVERT, 9500, 0}, {INP_AILERON | INPUT_SOURCE_INVERT, -9500, 1},
+        {INP_AILERON, -9500, 0},
+        {INP_AILERON, -8500, 1},
+        {INP_AILERON, -9000, 0},
+        {INP_AILERON | INPUT_SOURCE_INVERT, 9500, 0},
+        {INP_AILERON | INPUT_SOURCE_INVERT, -9500, 1},
         {0, 10000, 0},
     };
     for (const auto &c : cases) {
@@ -389,7 +403,8 @@ TEST_F(MixerTest, SourceAsBoolean) {
 TEST_F(MixerTest, TrainerInputs) {
     Model.train_sw = INP_GEAR1;
     sim::SetInput(INP_GEAR1, 10000);
-    for (auto &m : Model.ppm_map) m = -1;
+    for (auto &m : Model.ppm_map)
+        m = -1;
     ppmChannels[0] = 1234;
     ppmChannels[1] = -4321;
     ppmSync = 1;
@@ -419,7 +434,8 @@ TEST_F(MixerTest, TrainerInputs) {
 
 TEST_F(MixerTest, CapacityRefusal) {
     // 80 mixers over destinations 1..20, four each, and three for destination 0.
-    for (int d = 1; d <= 20; d++) set(std::vector<struct Mixer>(4, mixer(INP_AILERON, (u8)d)));
+    for (int d = 1; d <= 20; d++)
+        set(std::vector<struct Mixer>(4, mixer(INP_AILERON, (u8)d)));
     std::vector<struct Mixer> three(3, mixer(INP_RUDDER, 0));
     set(three);
     sim::ClearConsole();
@@ -438,17 +454,19 @@ TEST_F(MixerTest, CapacityRefusal) {
 int destinations_in_order(std::vector<int> &order) {
     order.clear();
     for (int i = 0; i < NUM_MIXERS && Model.mixers[i].src; i++)
-        if (order.empty() || order.back() != Model.mixers[i].dest) order.push_back(Model.mixers[i].dest);
+        if (order.empty() || order.back() != Model.mixers[i].dest)
+            order.push_back(Model.mixers[i].dest);
     int used = 0;
-    for (int i = 0; i < NUM_MIXERS; i++) used += Model.mixers[i].src != 0;
+    for (int i = 0; i < NUM_MIXERS; i++)
+        used += Model.mixers[i].src != 0;
     return used;
 }
 
 TEST_F(MixerTest, RegroupingPutsSourcesFirstAndSurvivesCycles) {
     set({mixer(INP_AILERON, 5)});
     set({mixer(INP_ELEVATOR, 2), mixer(INPUT_FIRST_CHANNEL + 5, 2, MUX_ADD)}); // 2 reads 5
-    set({mixer(INPUT_FIRST_CHANNEL + 1, 0)});                                 // 0 reads 1
-    set({mixer(INPUT_FIRST_CHANNEL + 0, 1)});                                 // 1 reads 0
+    set({mixer(INPUT_FIRST_CHANNEL + 1, 0)});                                  // 0 reads 1
+    set({mixer(INPUT_FIRST_CHANNEL + 0, 1)});                                  // 1 reads 0
     struct Mixer by_switch = mixer(INP_THROTTLE, 3);
     by_switch.sw = INPUT_FIRST_CHANNEL + 2; // 3 reads 2 through its switch
     set({by_switch});
@@ -468,7 +486,8 @@ TEST_F(MixerTest, RegroupingPutsSourcesFirstAndSurvivesCycles) {
 }
 
 TEST_F(MixerTest, RegroupingWithoutCrossReferencesIsAscending) {
-    for (int d : {7, 3, 12, 0, 21}) set({mixer(INP_AILERON, (u8)d), mixer(INP_RUDDER, (u8)d, MUX_ADD)});
+    for (int d : {7, 3, 12, 0, 21})
+        set({mixer(INP_AILERON, (u8)d), mixer(INP_RUDDER, (u8)d, MUX_ADD)});
     std::vector<int> order;
     EXPECT_EQ(destinations_in_order(order), 10);
     EXPECT_EQ(order, (std::vector<int>{0, 3, 7, 12, 21}));
@@ -533,9 +552,9 @@ TEST_F(Trims, StepSizes) {
         unsigned flags;
         int size;
     } cases[] = {
-        {1, BUTTON_PRESS, 1},    {10, BUTTON_PRESS, 1},     {10, BUTTON_LONGPRESS, 9},
-        {11, BUTTON_PRESS, 1},   {11, BUTTON_LONGPRESS, 9}, {50, BUTTON_PRESS, 5},
-        {50, BUTTON_LONGPRESS, 45}, {99, BUTTON_PRESS, 9},  {100, BUTTON_PRESS, 10},
+        {1, BUTTON_PRESS, 1},        {10, BUTTON_PRESS, 1},     {10, BUTTON_LONGPRESS, 9},
+        {11, BUTTON_PRESS, 1},       {11, BUTTON_LONGPRESS, 9}, {50, BUTTON_PRESS, 5},
+        {50, BUTTON_LONGPRESS, 45},  {99, BUTTON_PRESS, 9},     {100, BUTTON_PRESS, 10},
         {150, BUTTON_LONGPRESS, 60},
     };
     for (const auto &c : cases) {
@@ -590,7 +609,7 @@ TEST_F(Trims, SoundsAtTheCentreAndWhileMoving) {
     sim::Advance(200);
     press(BUT_TRIM_LV_NEG);
     EXPECT_EQ(sim::Notes().back().freq, 1000u); // toward the centre
-    Model.trims[0].step = 150; // big steps sound their position
+    Model.trims[0].step = 150;                  // big steps sound their position
     sim::Advance(200);
     press(BUT_TRIM_LV_POS);
     EXPECT_EQ(sim::Notes().back().freq, (unsigned)value() * 10 + 1000);

@@ -40,7 +40,8 @@ class MixerAllocation : public SimTest {};
 
 TEST_F(MixerAllocation, ManyPassesAllocateNothing) {
     Transmitter.mode = MODE_2;
-    for (auto &t : Model.templates) t = MIXERTEMPLATE_COMPLEX;
+    for (auto &t : Model.templates)
+        t = MIXERTEMPLATE_COMPLEX;
     for (auto &limit : Model.limits) {
         MIXER_SetDefaultLimit(&limit);
         limit.speed = 10;
@@ -55,7 +56,8 @@ TEST_F(MixerAllocation, ManyPassesAllocateNothing) {
     }
     ASSERT_EQ(MIXER_SetMixers(mixers, 4), 1);
     Model.swash_type = SWASH_TYPE_120;
-    for (int i = 0; i < 3; i++) Model.templates[i + 1] = MIXERTEMPLATE_CYC1 + i;
+    for (int i = 0; i < 3; i++)
+        Model.templates[i + 1] = MIXERTEMPLATE_CYC1 + i;
     MIXER_Init();
 
     // The allocator must demonstrably be watched: a firmware-side allocation is counted.

@@ -17,13 +17,13 @@ double seconds_now() {
 
 void spin(double seconds) {
     double end = seconds_now() + seconds;
-    while (seconds_now() < end) {
-    }
+    while (seconds_now() < end) {}
 }
 
 void sleep_for(double seconds) {
     double end = seconds_now() + seconds;
-    while (seconds_now() < end) _usleep(10000);
+    while (seconds_now() < end)
+        _usleep(10000);
 }
 
 pthread_t main_thread;

@@ -4,24 +4,32 @@
 
 void PAGE_ShowSafetyDialog(void) {}
 
-void PAGE_ShowBindingDialog(u8 update) { (void)update; }
+void PAGE_ShowBindingDialog(u8 update) {
+    (void)update;
+}
 
 void PAGE_CloseBindingDialog(void) {}
 
 void PAGE_ShowLowBattDialog(void) {}
 
-void PAGE_ShowModuleDialog(const char **missing) { (void)missing; }
+void PAGE_ShowModuleDialog(const char **missing) {
+    (void)missing;
+}
 
 void PAGE_ShowResetPermTimerDialog(void *guiHeader, void *data) {
     (void)guiHeader;
     (void)data;
 }
 
-void PAGE_ShowInvalidStandardMixerDialog(void *guiObj) { (void)guiObj; }
+void PAGE_ShowInvalidStandardMixerDialog(void *guiObj) {
+    (void)guiObj;
+}
 
 void PAGE_ShowWarning(const char *title, const char *str) {
     (void)title;
     (void)str;
 }
 
-int PAGE_DialogVisible(void) { return 0; }
+int PAGE_DialogVisible(void) {
+    return 0;
+}

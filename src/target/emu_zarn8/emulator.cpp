@@ -8,13 +8,14 @@
 #include <string.h>
 
 static void print_usage(const char *program) {
-    printf("Usage: %s [--help]\n"
-           "Runs the Tavrin transmitter firmware in a window. Start it in the directory that\n"
-           "holds " FILESYSTEM_ROOT "; without it the transmitter starts in USB mode.\n"
-           "\n"
-           "Keys: sticks q/a w/s e/d r/f, switches x c v z b n, trims Shift+A Q D E S W F R G T H Y,\n"
-           "arrows, Enter and Escape as buttons, ' or \\ power off; the mouse is the touch screen.\n",
-           program);
+    printf(
+        "Usage: %s [--help]\n"
+        "Runs the Tavrin transmitter firmware in a window. Start it in the directory that\n"
+        "holds " FILESYSTEM_ROOT "; without it the transmitter starts in USB mode.\n"
+        "\n"
+        "Keys: sticks q/a w/s e/d r/f, switches x c v z b n, trims Shift+A Q D E S W F R G T H Y,\n"
+        "arrows, Enter and Escape as buttons, ' or \\ power off; the mouse is the touch screen.\n",
+        program);
 }
 
 int main(int argc, char **argv) {

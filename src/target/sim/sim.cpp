@@ -129,8 +129,7 @@ void firmware_body() {
     } catch (const Shutdown &) {
         exit_code = 0;
         firmware_exited = true;
-    } catch (const Killed &) {
-    }
+    } catch (const Killed &) {}
     std::unique_lock<std::mutex> lock(baton);
     firmware_alive = false;
     firmware_turn = false;
@@ -223,7 +222,9 @@ std::string ReadFile(const std::string &path) {
     return text.str();
 }
 
-u32 Now() { return CLOCK_getms(); }
+u32 Now() {
+    return CLOCK_getms();
+}
 
 void Advance(u32 ms) {
     if (on_firmware_thread) abort(); // the firmware waits through PWR_Sleep and _usleep
@@ -235,9 +236,13 @@ void Advance(u32 ms) {
     give_turn(true);
 }
 
-void Schedule(u32 at_ms, void (*fn)(void)) { st.scheduled.push_back({at_ms, fn}); }
+void Schedule(u32 at_ms, void (*fn)(void)) {
+    st.scheduled.push_back({at_ms, fn});
+}
 
-void Pause(u32 ms) { st.now_us += (u64)ms * 1000; }
+void Pause(u32 ms) {
+    st.now_us += (u64)ms * 1000;
+}
 
 void Boot(u32 ms) {
     stop_firmware();
@@ -248,9 +253,15 @@ void Boot(u32 ms) {
     Advance(ms);
 }
 
-bool Running() { return firmware_alive; }
-bool Exited() { return firmware_exited; }
-int ExitCode() { return exit_code; }
+bool Running() {
+    return firmware_alive;
+}
+bool Exited() {
+    return firmware_exited;
+}
+int ExitCode() {
+    return exit_code;
+}
 
 bool EndsInShutdown(void (*fn)(void)) {
     try {
@@ -276,7 +287,9 @@ void Key(int key, bool shift) {
     EMU_KeyEvent(key, key, shift, 0);
 }
 
-void SetButtons(u32 buttons) { gui.buttons = buttons; }
+void SetButtons(u32 buttons) {
+    gui.buttons = buttons;
+}
 
 void Touch(int x, int y) {
     gui.mousex = (u16)x;
@@ -284,20 +297,32 @@ void Touch(int x, int y) {
     gui.mouse = 1;
 }
 
-void Release() { gui.mouse = 0; }
-void PowerOff() { gui.powerdown = 1; }
+void Release() {
+    gui.mouse = 0;
+}
+void PowerOff() {
+    gui.powerdown = 1;
+}
 
-std::string Console() { return st.console; }
-void ClearConsole() { st.console.clear(); }
+std::string Console() {
+    return st.console;
+}
+void ClearConsole() {
+    st.console.clear();
+}
 
 u32 Pixel(int x, int y) {
     const u8 *p = &gui.image[(y * LCD_WIDTH + x) * 3];
     return (u32)p[0] << 16 | (u32)p[1] << 8 | p[2];
 }
 
-u32 PixelsDrawn() { return EMU_PixelsDrawn(); }
+u32 PixelsDrawn() {
+    return EMU_PixelsDrawn();
+}
 
-const std::vector<BusEvent> &BusLog() { return st.bus; }
+const std::vector<BusEvent> &BusLog() {
+    return st.bus;
+}
 
 std::vector<BusTransaction> BusTransactions(int module) {
     std::vector<BusTransaction> result;
@@ -316,7 +341,9 @@ std::vector<BusTransaction> BusTransactions(int module) {
     return result;
 }
 
-void ClearBusLog() { st.bus.clear(); }
+void ClearBusLog() {
+    st.bus.clear();
+}
 
 void AnswerCommand(int module, u8 command, const std::vector<u8> &reply, int times) {
     st.answers[{module, command}] = {reply, times};
@@ -326,8 +353,12 @@ void SetChipPresent(int module, bool present) {
     if (module >= 0 && module < TX_MODULE_LAST) st.chip_present[module] = present;
 }
 
-const std::vector<Note> &Notes() { return st.notes; }
-bool SoundPlaying() { return st.sound_on; }
+const std::vector<Note> &Notes() {
+    return st.notes;
+}
+bool SoundPlaying() {
+    return st.sound_on;
+}
 
 } // namespace sim
 
@@ -335,36 +366,60 @@ bool SoundPlaying() { return st.sound_on; }
 
 void CLOCK_Init(void) {}
 
-u32 CLOCK_getms(void) { return st.start_ms + (u32)(st.now_us / 1000); }
+u32 CLOCK_getms(void) {
+    return st.start_ms + (u32)(st.now_us / 1000);
+}
 
-int PWR_CheckPowerSwitch(void) { return gui.powerdown; }
+int PWR_CheckPowerSwitch(void) {
+    return gui.powerdown;
+}
 
-void PWR_Sleep(void) { pass_time(1000 - st.now_us % 1000); }
+void PWR_Sleep(void) {
+    pass_time(1000 - st.now_us % 1000);
+}
 
-void PWR_Shutdown(void) { throw Shutdown(); }
+void PWR_Shutdown(void) {
+    throw Shutdown();
+}
 
-void _usleep(u32 usec) { pass_time(usec); }
+void _usleep(u32 usec) {
+    pass_time(usec);
+}
 
-void printstr(char *ptr, int len) { st.console.append(ptr, (size_t)len); }
+void printstr(char *ptr, int len) {
+    st.console.append(ptr, (size_t)len);
+}
 
 // The simulated real-time clock starts at a fixed host time and runs with the virtual clock.
-#define SIM_HOST_TIME 1700000000
+#define SIM_HOST_TIME  1700000000
 #define RTC_EPOCH_2012 1325376000
 
-static s32 host_seconds() { return (s32)(SIM_HOST_TIME + st.now_us / 1000000); }
+static s32 host_seconds() {
+    return (s32)(SIM_HOST_TIME + st.now_us / 1000000);
+}
 
-void RTC_Init(void) { st.rtc_delta = RTC_EPOCH_2012; }
-u32 RTC_GetValue(void) { return (u32)(host_seconds() - st.rtc_delta); }
-void RTC_SetValue(u32 value) { st.rtc_delta = host_seconds() - (s32)value; }
+void RTC_Init(void) {
+    st.rtc_delta = RTC_EPOCH_2012;
+}
+u32 RTC_GetValue(void) {
+    return (u32)(host_seconds() - st.rtc_delta);
+}
+void RTC_SetValue(u32 value) {
+    st.rtc_delta = host_seconds() - (s32)value;
+}
 
 // The test has set the switches and buttons the transmitter starts with; keep them.
-void LCD_Init(void) { gui.init = 1; }
+void LCD_Init(void) {
+    gui.init = 1;
+}
 
 void LCD_DrawStart(unsigned x0, unsigned y0, unsigned x1, unsigned y1, enum DrawDir dir) {
     EMU_DrawWindow(x0, y0, x1, y1, dir);
 }
 
-void LCD_ForceUpdate(void) { EMU_TakeImageChanged(); }
+void LCD_ForceUpdate(void) {
+    EMU_TakeImageChanged();
+}
 
 s32 CHAN_ReadInput(int channel) {
     if (channel >= 1 && channel <= NUM_TX_INPUTS && st.input_set[channel])
@@ -372,7 +427,9 @@ s32 CHAN_ReadInput(int channel) {
     return EMU_ReadInput(channel);
 }
 
-s32 CHAN_ReadRawInput(int channel) { return CHAN_ReadInput(channel); }
+s32 CHAN_ReadRawInput(int channel) {
+    return CHAN_ReadInput(channel);
+}
 
 void SOUND_Init(void) {}
 
@@ -392,7 +449,9 @@ void SOUND_StartWithoutVibrating(unsigned msec, u16 (*next_note_cb)(void)) {
     SOUND_Start(msec, next_note_cb);
 }
 
-void SOUND_Stop(void) { st.sound_on = false; }
+void SOUND_Stop(void) {
+    st.sound_on = false;
+}
 
 static void log_bus(sim::BusEventKind kind, u8 out, u8 in) {
     st.bus.push_back({CLOCK_getms(), kind, st.selected, out, in});
@@ -431,7 +490,9 @@ u8 PROTOSPI_xfer(u8 byte) {
     return in;
 }
 
-u8 PROTOSPI_read3wire(void) { return 0; }
+u8 PROTOSPI_read3wire(void) {
+    return 0;
+}
 
 int SPI_ConfigSwitch(unsigned csn_high, unsigned csn_low) {
     log_bus(sim::BUS_SWITCH, (u8)csn_low, (u8)csn_high);
@@ -444,6 +505,12 @@ int SPI_ProtoGetPinConfig(int module, int state) {
     return 0;
 }
 
-int CYRF_Reset(void) { return st.chip_present[CYRF6936]; }
-int A7105_Reset(void) { return st.chip_present[A7105]; }
-int CC2500_Reset(void) { return st.chip_present[CC2500]; }
+int CYRF_Reset(void) {
+    return st.chip_present[CYRF6936];
+}
+int A7105_Reset(void) {
+    return st.chip_present[A7105];
+}
+int CC2500_Reset(void) {
+    return st.chip_present[CC2500];
+}

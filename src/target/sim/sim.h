@@ -46,8 +46,8 @@ int ExitCode();
 bool EndsInShutdown(void (*fn)(void));
 
 // Inputs.
-void SetInput(int input, s32 value); // exact value of input 1..18, until ClearInput
-void ClearInput(int input);          // back to the emulated sticks and switches
+void SetInput(int input, s32 value);   // exact value of input 1..18, until ClearInput
+void ClearInput(int input);            // back to the emulated sticks and switches
 void Key(int key, bool shift = false); // a key press and release on the desktop keyboard
 void SetButtons(u32 buttons);
 void Touch(int x, int y); // pen down (or moved) at screen coordinates

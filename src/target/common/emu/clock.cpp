@@ -8,8 +8,14 @@
 
 static s32 delta;
 
-void RTC_Init(void) { delta = RTC_EPOCH_2012; }
+void RTC_Init(void) {
+    delta = RTC_EPOCH_2012;
+}
 
-u32 RTC_GetValue(void) { return (u32)(time(NULL) - delta); }
+u32 RTC_GetValue(void) {
+    return (u32)(time(NULL) - delta);
+}
 
-void RTC_SetValue(u32 value) { delta = (s32)(time(NULL) - value); }
+void RTC_SetValue(u32 value) {
+    delta = (s32)(time(NULL) - value);
+}

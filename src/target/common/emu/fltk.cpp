@@ -24,15 +24,15 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-#define WINDOW_WIDTH (LCD_WIDTH + 340)
-#define WINDOW_HEIGHT (LCD_HEIGHT > 284 ? LCD_HEIGHT : 284)
-#define TICK_FIRST_US 100000
-#define TICK_PERIOD_US 1000
-#define SLEEP_SECONDS 0.1
-#define SCREENSHOT_KEY (FL_F + 12)
+#define WINDOW_WIDTH     (LCD_WIDTH + 340)
+#define WINDOW_HEIGHT    (LCD_HEIGHT > 284 ? LCD_HEIGHT : 284)
+#define TICK_FIRST_US    100000
+#define TICK_PERIOD_US   1000
+#define SLEEP_SECONDS    0.1
+#define SCREENSHOT_KEY   (FL_F + 12)
 #define PRINT_VALUES_KEY (FL_F + 11)
-#define VALUE_TEXT_SIZE 10
-#define LABEL_LEN 32
+#define VALUE_TEXT_SIZE  10
+#define LABEL_LEN        32
 
 class image_box : public Fl_Box {
   public:
@@ -56,7 +56,8 @@ static char start_dir[PATH_MAX];
 
 // The key hint shown after the name of each input.
 static const char *const emu_shortcuts[NUM_TX_INPUTS] = {
-    "r/f", "q/a", "e/d", "w/s", "x", "x", "c", "c", "v", "v", "z", "z", "b", "b", "b", "n", "n", "n",
+    "r/f", "q/a", "e/d", "w/s", "x", "x", "c", "c", "v",
+    "v",   "z",   "z",   "b",   "b", "b", "n", "n", "n",
 };
 static char raw_labels[NUM_TX_INPUTS][LABEL_LEN];
 static char final_labels[NUM_OUT_CHANNELS][LABEL_LEN];
@@ -117,7 +118,8 @@ static void update_channels(void *data) {
 // Prints what the value panel shows, one line for the inputs and one for the channels.
 static void print_values(void) {
     printf("Inputs:");
-    for (int i = 0; i < NUM_TX_INPUTS; i++) printf(" %s=%s", raw_labels[i], ((Fl_Output *)gui.raw[i])->value());
+    for (int i = 0; i < NUM_TX_INPUTS; i++)
+        printf(" %s=%s", raw_labels[i], ((Fl_Output *)gui.raw[i])->value());
     printf("\nChannels:");
     for (int ch = 0; ch < NUM_OUT_CHANNELS; ch++)
         printf(" %s=%s", final_labels[ch], ((Fl_Output *)gui.final[ch])->value());
@@ -250,8 +252,14 @@ void PWR_Sleep(void) {
     }
 }
 
-void PWR_Shutdown(void) { exit(0); }
+void PWR_Shutdown(void) {
+    exit(0);
+}
 
-s32 CHAN_ReadInput(int channel) { return EMU_ReadInput(channel); }
+s32 CHAN_ReadInput(int channel) {
+    return EMU_ReadInput(channel);
+}
 
-s32 CHAN_ReadRawInput(int channel) { return EMU_ReadInput(channel); }
+s32 CHAN_ReadRawInput(int channel) {
+    return EMU_ReadInput(channel);
+}

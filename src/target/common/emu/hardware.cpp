@@ -3,7 +3,7 @@
 
 #include <string.h>
 
-#define STICK_STEPS 10
+#define STICK_STEPS   10
 #define SWITCH_COUNTS 6
 
 struct Gui gui;
@@ -18,7 +18,8 @@ static u32 pixels_drawn;
 
 // Index = button bit (button number - 1); the trim keys are Shift+letter.
 static const int keymap[] = {
-    'A', 'Q', 'D', 'E', 'S', 'W', 'F', 'R', 'G', 'T', 'H', 'Y',
+    'A',          'Q',           'D',          'E',        'S',           'W',
+    'F',          'R',           'G',          'T',        'H',           'Y',
     EMU_KEY_LEFT, EMU_KEY_RIGHT, EMU_KEY_DOWN, EMU_KEY_UP, EMU_KEY_ENTER, EMU_KEY_ESCAPE,
 };
 
@@ -29,9 +30,9 @@ struct stick_key {
 };
 
 static const struct stick_key stick_keys[] = {
-    {'r', &gui.aileron, 1},  {'f', &gui.aileron, -1}, {'q', &gui.elevator, 1},
+    {'r', &gui.aileron, 1},   {'f', &gui.aileron, -1}, {'q', &gui.elevator, 1},
     {'a', &gui.elevator, -1}, {'e', &gui.throttle, 1}, {'d', &gui.throttle, -1},
-    {'w', &gui.rudder, 1},   {'s', &gui.rudder, -1},
+    {'w', &gui.rudder, 1},    {'s', &gui.rudder, -1},
 };
 
 struct switch_key {
@@ -94,7 +95,9 @@ int EMU_KeyAction(int key) {
     return 0;
 }
 
-static int clamp(int value, int lo, int hi) { return value < lo ? lo : value > hi ? hi : value; }
+static int clamp(int value, int lo, int hi) {
+    return value < lo ? lo : value > hi ? hi : value;
+}
 
 void EMU_MouseAt(int win_x, int win_y) {
     s64 x = clamp(win_x, 0, LCD_WIDTH - 1);
@@ -104,7 +107,9 @@ void EMU_MouseAt(int win_x, int win_y) {
     gui.mouse = 1;
 }
 
-void EMU_MouseRelease(void) { gui.mouse = 0; }
+void EMU_MouseRelease(void) {
+    gui.mouse = 0;
+}
 
 int EMU_KeyEvent(int text_key, int code_key, int shift, int down) {
     int bit = EMU_KeyButton(text_key, shift);
@@ -112,8 +117,10 @@ int EMU_KeyEvent(int text_key, int code_key, int shift, int down) {
     // Shift may go up before the letter does; the letter still releases its trim button.
     if (bit < 0 && !down) bit = EMU_KeyButton(code_key, 1);
     if (bit >= 0) {
-        if (down) gui.buttons |= 1u << bit;
-        else gui.buttons &= ~(1u << bit);
+        if (down)
+            gui.buttons |= 1u << bit;
+        else
+            gui.buttons &= ~(1u << bit);
         return 1;
     }
     return down ? EMU_KeyAction(text_key) : 0;
@@ -121,8 +128,10 @@ int EMU_KeyEvent(int text_key, int code_key, int shift, int down) {
 
 void EMU_SetStickPositions(void) {
     gui.aileron = gui.elevator = gui.throttle = gui.rudder = STICK_STEPS / 2;
-    if (Transmitter.mode == MODE_2 || Transmitter.mode == MODE_4) gui.elevator = 0;
-    else gui.throttle = 0;
+    if (Transmitter.mode == MODE_2 || Transmitter.mode == MODE_4)
+        gui.elevator = 0;
+    else
+        gui.throttle = 0;
 }
 
 // The first feed after the window came up puts the sticks at their start positions.
@@ -142,7 +151,9 @@ void EMU_DrawWindow(unsigned x0, unsigned y0, unsigned x1, unsigned y1, enum Dra
     gui.dir = dir == DRAW_SWNE ? -1 : 1;
 }
 
-u32 EMU_PixelsDrawn(void) { return pixels_drawn; }
+u32 EMU_PixelsDrawn(void) {
+    return pixels_drawn;
+}
 
 int EMU_TakeImageChanged(void) {
     int changed = image_changed;
@@ -172,7 +183,9 @@ void LCD_DrawPixelXY(unsigned int x, unsigned int y, unsigned int color) {
     LCD_DrawPixel(color);
 }
 
-void LCD_DrawStop(void) { image_changed = 1; }
+void LCD_DrawStop(void) {
+    image_changed = 1;
+}
 
 s32 EMU_ReadInput(int channel) {
     if (channel >= 1 && channel <= 4) return *stick_inputs[channel - 1] * 2000 - 10000;
@@ -183,9 +196,13 @@ s32 EMU_ReadInput(int channel) {
     return 0;
 }
 
-u32 ScanButtons(void) { return gui.buttons; }
+u32 ScanButtons(void) {
+    return gui.buttons;
+}
 
-int SPITouch_IRQ(void) { return gui.mouse; }
+int SPITouch_IRQ(void) {
+    return gui.mouse;
+}
 
 struct touch SPITouch_GetCoords(void) {
     struct touch t = {gui.mousex, gui.mousey, 0, 0};

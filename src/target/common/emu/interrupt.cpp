@@ -8,7 +8,6 @@
 #include <time.h>
 #include <unistd.h>
 
-
 #define LATENESS_BUCKETS 10000 // one per microsecond; later ones count in the last
 
 static void (*volatile tick_isr)(void);
@@ -35,7 +34,9 @@ static void note_lateness(void) {
     lateness_hist[late_us < LATENESS_BUCKETS ? late_us : LATENESS_BUCKETS - 1]++;
 }
 
-static int tick_signal(void) { return SIGRTMIN + 1; }
+static int tick_signal(void) {
+    return SIGRTMIN + 1;
+}
 
 static void on_signal(int sig) {
     (void)sig;
@@ -73,7 +74,8 @@ int IRQ_StartPeriodic(void (*isr)(void), unsigned first_us, unsigned period_us) 
 }
 
 void IRQ_ResetLateness(void) {
-    for (unsigned i = 0; i < LATENESS_BUCKETS; i++) lateness_hist[i] = 0;
+    for (unsigned i = 0; i < LATENESS_BUCKETS; i++)
+        lateness_hist[i] = 0;
     lateness_max_us = 0;
 }
 
@@ -89,7 +91,8 @@ static unsigned percentile(unsigned count, unsigned percent) {
 
 struct IRQ_Lateness IRQ_GetLateness(void) {
     unsigned count = 0;
-    for (unsigned i = 0; i < LATENESS_BUCKETS; i++) count += lateness_hist[i];
+    for (unsigned i = 0; i < LATENESS_BUCKETS; i++)
+        count += lateness_hist[i];
     struct IRQ_Lateness result = {count, percentile(count, 50), percentile(count, 99),
                                   lateness_max_us};
     return result;

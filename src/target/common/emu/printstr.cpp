@@ -19,6 +19,5 @@ void printstr(char *ptr, int len) {
 
 void _usleep(u32 usec) {
     struct timespec left = {(time_t)(usec / 1000000), (long)(usec % 1000000) * 1000};
-    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-    }
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {}
 }

@@ -4,8 +4,12 @@
 #include "common.h"
 
 void SPI_ProtoInit(void) {}
-u8 PROTOSPI_xfer(u8 byte) { return byte; }
-u8 PROTOSPI_read3wire(void) { return 0; }
+u8 PROTOSPI_xfer(u8 byte) {
+    return byte;
+}
+u8 PROTOSPI_read3wire(void) {
+    return 0;
+}
 int SPI_ConfigSwitch(unsigned csn_high, unsigned csn_low) {
     (void)csn_high;
     (void)csn_low;
@@ -16,8 +20,18 @@ int SPI_ProtoGetPinConfig(int module, int state) {
     (void)state;
     return 0;
 }
-int CYRF_Reset(void) { return 1; }
-int A7105_Reset(void) { return 1; }
-int CC2500_Reset(void) { return 1; }
-void MCU_SetPinLow(const struct mcu_pin *pin) { (void)pin; }
-void MCU_SetPinHigh(const struct mcu_pin *pin) { (void)pin; }
+int CYRF_Reset(void) {
+    return 1;
+}
+int A7105_Reset(void) {
+    return 1;
+}
+int CC2500_Reset(void) {
+    return 1;
+}
+void MCU_SetPinLow(const struct mcu_pin *pin) {
+    (void)pin;
+}
+void MCU_SetPinHigh(const struct mcu_pin *pin) {
+    (void)pin;
+}

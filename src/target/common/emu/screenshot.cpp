@@ -9,7 +9,8 @@
 #define BMP_HEADER_SIZE 54
 
 static void put_le(u8 *p, u32 value, int bytes) {
-    for (int i = 0; i < bytes; i++) p[i] = (u8)(value >> (8 * i));
+    for (int i = 0; i < bytes; i++)
+        p[i] = (u8)(value >> (8 * i));
 }
 
 static int write_bmp(FILE *fh, const u8 *rgb) {

@@ -7,9 +7,9 @@
 #include <portaudio.h>
 #include <string.h>
 
-#define SAMPLE_RATE 44100
+#define SAMPLE_RATE       44100
 #define FRAMES_PER_BUFFER 64
-#define SINE_SAMPLES 250
+#define SINE_SAMPLES      250
 
 struct paTestData {
     PaStreamParameters outputParameters;
@@ -50,8 +50,10 @@ void SOUND_Init(void) {
 
 void SOUND_SetFrequency(unsigned freq, unsigned volume) {
     int size = SINE_SAMPLES;
-    if (freq == 0) volume = 0;
-    else size = (int)(SAMPLE_RATE / freq);
+    if (freq == 0)
+        volume = 0;
+    else
+        size = (int)(SAMPLE_RATE / freq);
     if (size > SINE_SAMPLES) size = SINE_SAMPLES; // below 177 Hz: never asked for
     if (size < 1) size = 1;
     for (int i = 0; i < size; i++)
@@ -65,7 +67,7 @@ static int paCallback(const void *input, void *output, unsigned long frames,
     (void)input;
     (void)time_info;
     (void)flags;
-    u16 (*next_note_cb)(void) = (u16 (*)(void))user;
+    u16 (*next_note_cb)(void) = (u16(*)(void))user;
     float *out = (float *)output;
     int result = paContinue;
     for (unsigned long i = 0; i < frames; i++) {

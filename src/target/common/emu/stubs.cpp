@@ -18,21 +18,37 @@ volatile s32 ppmChannels[8];
 
 static DIR *dh;
 
-void BACKLIGHT_Brightness(unsigned brightness) { tfp_printf("Backlight: %d\n", brightness); }
-void LCD_Contrast(unsigned contrast) { tfp_printf("Contrast: %d\n", contrast); }
-void VIDEO_SetChannel(int ch) { tfp_printf("Video Channel: %d\n", ch); }
-void VIDEO_Enable(int on) { tfp_printf("Video Enable: %s\n", on ? "On" : "Off"); }
-void VIDEO_Brightness(int brightness) { tfp_printf("Video Brightness: %d\n", brightness); }
-void VIDEO_Contrast(int contrast) { tfp_printf("Video Contrast: %d\n", contrast); }
+void BACKLIGHT_Brightness(unsigned brightness) {
+    tfp_printf("Backlight: %d\n", brightness);
+}
+void LCD_Contrast(unsigned contrast) {
+    tfp_printf("Contrast: %d\n", contrast);
+}
+void VIDEO_SetChannel(int ch) {
+    tfp_printf("Video Channel: %d\n", ch);
+}
+void VIDEO_Enable(int on) {
+    tfp_printf("Video Enable: %s\n", on ? "On" : "Off");
+}
+void VIDEO_Brightness(int brightness) {
+    tfp_printf("Video Brightness: %d\n", brightness);
+}
+void VIDEO_Contrast(int contrast) {
+    tfp_printf("Video Contrast: %d\n", contrast);
+}
 
 void Initialize_ButtonMatrix(void) {}
 void CHAN_Init(void) {}
 void SPITouch_Init(void) {}
 void SPIFlash_Init(void) {}
-void SPI_FlashBlockWriteEnable(unsigned enable) { (void)enable; }
+void SPI_FlashBlockWriteEnable(unsigned enable) {
+    (void)enable;
+}
 void BACKLIGHT_Init(void) {}
 void UART_Initialize(void) {}
-void UART_SetDataRate(u32 bps) { (void)bps; }
+void UART_SetDataRate(u32 bps) {
+    (void)bps;
+}
 u8 UART_Send(u8 *data, u16 len) {
     (void)data;
     (void)len;
@@ -61,16 +77,23 @@ void SPI_AVRProgramInit(void) {}
 void PWM_Initialize(void) {}
 void PWM_Stop(void) {}
 
-u32 SPIFlash_ReadID(void) { return 0x12345678; }
-u32 ReadFlashID(void) { return 0; }
+u32 SPIFlash_ReadID(void) {
+    return 0x12345678;
+}
+u32 ReadFlashID(void) {
+    return 0;
+}
 
 void PWR_Init(void) {}
-unsigned PWR_ReadVoltage(void) { return 5000; } // the battery is always full
+unsigned PWR_ReadVoltage(void) {
+    return 5000;
+} // the battery is always full
 void CLOCK_StartWatchdog(void) {}
 
 void PPM_Enable(unsigned low_time, volatile u16 *pulses) {
     tfp_printf("PPM: low=%d ", low_time);
-    for (int i = 0; pulses[i]; i++) tfp_printf("%04d ", pulses[i]);
+    for (int i = 0; pulses[i]; i++)
+        tfp_printf("%04d ", pulses[i]);
     tfp_printf("\n");
 }
 
@@ -202,8 +225,10 @@ void MCU_SerialNumber(u8 *var, int len) {
         return;
     }
     u32 seed = SERIAL_SEED;
-    for (int i = 0; i < 4; i++) rand32_r(&seed, (u8)(Transmitter.txid >> (8 * i)));
+    for (int i = 0; i < 4; i++)
+        rand32_r(&seed, (u8)(Transmitter.txid >> (8 * i)));
     u32 values[4];
-    for (int i = 0; i < 4; i++) values[i] = rand32_r(&seed, 0);
+    for (int i = 0; i < 4; i++)
+        values[i] = rand32_r(&seed, 0);
     memcpy(var, &values[1], (size_t)len);
 }

@@ -2,9 +2,9 @@
 #include "common.h"
 #include "main.h"
 
-#define PROTO_TIMER 2
+#define PROTO_TIMER      2
 #define MEDIUM_PERIOD_MS 5
-#define LOW_PERIOD_MS 100
+#define LOW_PERIOD_MS    100
 
 static volatile u32 msec_cbtime[3];
 static volatile u8 timer_enable;
@@ -52,7 +52,9 @@ void ALARMhandler(void) {
     }
 }
 
-unsigned TICK_MixerPasses(void) { return mixer_passes; }
+unsigned TICK_MixerPasses(void) {
+    return mixer_passes;
+}
 
 void TICK_Reset(void) {
     mixer_passes = 0;

@@ -29,18 +29,22 @@ static int to_digits(unsigned num, unsigned base, int upper, char *buf) {
         rev[n++] = digits[num % base];
         num /= base;
     } while (num);
-    for (int i = 0; i < n; i++) buf[i] = rev[n - 1 - i];
+    for (int i = 0; i < n; i++)
+        buf[i] = rev[n - 1 - i];
     return n;
 }
 
 static void emit_field(struct out_state *out, const char *text, int len, int width, char fill) {
-    for (int i = len; i < width; i++) emit(out, fill);
-    for (int i = 0; i < len; i++) emit(out, text[i]);
+    for (int i = len; i < width; i++)
+        emit(out, fill);
+    for (int i = 0; i < len; i++)
+        emit(out, text[i]);
 }
 
 static int text_length(const char *s) {
     int n = 0;
-    while (s[n]) n++;
+    while (s[n])
+        n++;
     return n;
 }
 
@@ -119,7 +123,9 @@ static void string_putc(void *putp, char c) {
     *sink->pos = '\0';
 }
 
-static void file_putc(void *putp, char c) { fputc(c, (FILE *)putp); }
+static void file_putc(void *putp, char c) {
+    fputc(c, (FILE *)putp);
+}
 
 void tfp_printf(const char *fmt, ...) {
     va_list va;
