@@ -1,0 +1,60 @@
+#ifndef PROTOCOL_INTERFACE_H
+#define PROTOCOL_INTERFACE_H
+
+// The command handler of every protocol module, as the protocol table names them. Protocols
+// that share a module share its handler: WK2x01_Cmds serves WK2801, WK2601 and WK2401,
+// DSM2_Cmds serves DSM2 and DSMX.
+
+#include "protocol/protocol.h"
+
+// CYRF6936
+intptr_t ZARN_Cmds(enum ProtoCmds cmd);
+intptr_t WK2x01_Cmds(enum ProtoCmds cmd);
+intptr_t DSM2_Cmds(enum ProtoCmds cmd);
+intptr_t J6PRO_Cmds(enum ProtoCmds cmd);
+
+// A7105
+intptr_t FLYSKY_Cmds(enum ProtoCmds cmd);
+intptr_t AFHDS2A_Cmds(enum ProtoCmds cmd);
+intptr_t HUBSAN_Cmds(enum ProtoCmds cmd);
+intptr_t JOYSWAY_Cmds(enum ProtoCmds cmd);
+
+// CC2500
+intptr_t FRSKY2WAY_Cmds(enum ProtoCmds cmd);
+intptr_t FRSKY1WAY_Cmds(enum ProtoCmds cmd);
+intptr_t FRSKYX_Cmds(enum ProtoCmds cmd);
+intptr_t SKYARTEC_Cmds(enum ProtoCmds cmd);
+intptr_t SFHSS_Cmds(enum ProtoCmds cmd);
+
+// NRF24L01
+intptr_t V202_Cmds(enum ProtoCmds cmd);
+intptr_t SLT_Cmds(enum ProtoCmds cmd);
+intptr_t HiSky_Cmds(enum ProtoCmds cmd);
+intptr_t YD717_Cmds(enum ProtoCmds cmd);
+intptr_t SYMAX_Cmds(enum ProtoCmds cmd);
+intptr_t CFlie_Cmds(enum ProtoCmds cmd);
+intptr_t H377_Cmds(enum ProtoCmds cmd);
+intptr_t HM830_Cmds(enum ProtoCmds cmd);
+intptr_t KN_Cmds(enum ProtoCmds cmd);
+intptr_t ESKY150_Cmds(enum ProtoCmds cmd);
+intptr_t ESKY_Cmds(enum ProtoCmds cmd);
+intptr_t BlueFly_Cmds(enum ProtoCmds cmd);
+intptr_t CX10_Cmds(enum ProtoCmds cmd);
+intptr_t CG023_Cmds(enum ProtoCmds cmd);
+intptr_t HonTai_Cmds(enum ProtoCmds cmd);
+intptr_t FY326_Cmds(enum ProtoCmds cmd);
+intptr_t Bayang_Cmds(enum ProtoCmds cmd);
+intptr_t H8_3D_Cmds(enum ProtoCmds cmd);
+intptr_t MJXq_Cmds(enum ProtoCmds cmd);
+intptr_t MT99XX_Cmds(enum ProtoCmds cmd);
+intptr_t ASSAN_Cmds(enum ProtoCmds cmd);
+intptr_t FQ777_Cmds(enum ProtoCmds cmd);
+intptr_t INAV_Cmds(enum ProtoCmds cmd);
+intptr_t Q303_Cmds(enum ProtoCmds cmd);
+
+// No transceiver
+intptr_t PPMOUT_Cmds(enum ProtoCmds cmd);
+intptr_t USBHID_Cmds(enum ProtoCmds cmd);
+intptr_t TESTRF_Cmds(enum ProtoCmds cmd);
+
+#endif

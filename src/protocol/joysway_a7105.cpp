@@ -1,0 +1,30 @@
+#include "protocol/interface.h"
+#include "config/model.h"
+
+// Joysway on the A7105. The radio side of this protocol is not written yet: the handler answers
+// what is fixed about the protocol and resets its chip, but starting or binding it sends nothing.
+
+intptr_t JOYSWAY_Cmds(enum ProtoCmds cmd) {
+    switch (cmd) {
+    case PROTOCMD_INIT:
+    case PROTOCMD_BIND:
+        CLOCK_StopTimer();
+        return 0;
+    case PROTOCMD_DEINIT:
+    case PROTOCMD_RESET:
+        CLOCK_StopTimer();
+        return A7105_Reset() ? 1 : -1;
+    case PROTOCMD_CHECK_AUTOBIND:
+        return 1;
+    case PROTOCMD_NUMCHAN:
+        return 4;
+    case PROTOCMD_DEFAULT_NUMCHAN:
+        return 4;
+    case PROTOCMD_CURRENT_ID:
+        return Model.fixed_id;
+    case PROTOCMD_TELEMETRYSTATE:
+        return PROTO_TELEM_UNSUPPORTED;
+    default:
+        return 0;
+    }
+}

@@ -1,0 +1,40 @@
+#include "protocol/interface.h"
+#include "config/model.h"
+
+// Syma X quadcopters on the nRF24L01. The radio side of this protocol is not written yet: the
+// handler answers what is fixed about the protocol, but starting or binding it sends nothing.
+
+// clang-format off
+static const char *symax_opts[] = {
+    "SymaX5C", "Off", "On", NULL,
+    NULL,
+};
+// clang-format on
+
+intptr_t SYMAX_Cmds(enum ProtoCmds cmd) {
+    switch (cmd) {
+    case PROTOCMD_INIT:
+    case PROTOCMD_BIND:
+        CLOCK_StopTimer();
+        return 0;
+    case PROTOCMD_DEINIT:
+    case PROTOCMD_RESET:
+        // The nRF24L01 has no identity register to test: its reset always succeeds.
+        CLOCK_StopTimer();
+        return 1;
+    case PROTOCMD_CHECK_AUTOBIND:
+        return 1;
+    case PROTOCMD_NUMCHAN:
+        return 9;
+    case PROTOCMD_DEFAULT_NUMCHAN:
+        return 6;
+    case PROTOCMD_CURRENT_ID:
+        return Model.fixed_id;
+    case PROTOCMD_GETOPTIONS:
+        return (intptr_t)symax_opts;
+    case PROTOCMD_TELEMETRYSTATE:
+        return PROTO_TELEM_UNSUPPORTED;
+    default:
+        return 0;
+    }
+}
