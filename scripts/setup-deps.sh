@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   libfltk1.3-dev portaudio19-dev
+  libfreetype-dev fonts-dejavu-core fonts-dejavu-extra
   libgtest-dev libbenchmark-dev valgrind
   xvfb xauth xdotool
 )

@@ -81,7 +81,31 @@ enum DispFlags {
     SHOW_BAT_ICON = 128,
 };
 
-#define NUM_LABEL_STYLES 21
+// The text styles, in the order of Display.font.
+enum FontVal {
+    FONT_DEFAULT,
+    FONT_MODELNAME,
+    FONT_TITLE,
+    FONT_BIGBOX,
+    FONT_SMALLBOX,
+    FONT_BATTERY,
+    FONT_BATT_ALARM,
+    FONT_TINY,
+    FONT_MICRO,
+    FONT_BOLD,
+    FONT_NARROW,
+    FONT_SMALL,
+    FONT_BIGBOXNEG,
+    FONT_SMALLBOXNEG,
+    FONT_DIALOGTITLE,
+    FONT_DIALOGBODY,
+    FONT_NORMALBOX,
+    FONT_NORMALBOXNEG,
+    FONT_SECTION,
+    FONT_TEXTSEL,
+    FONT_BUTTON,
+    NUM_LABEL_STYLES
+};
 
 struct display_settings {
     struct LabelDesc font[NUM_LABEL_STYLES];
@@ -99,6 +123,11 @@ struct display_settings {
 
 extern struct display_settings Display;
 
+// Starts from the built-in theme (all black, the default style white in font 7), forgets the
+// font names of any earlier theme, and reads media/config.ini over it. Returns the INI
+// reader's result: 0, the first bad line, or 255 when the file is missing.
 u8 CONFIG_ReadDisplay(void);
+// An RRGGBB hexadecimal colour as RGB565.
+u16 get_color(const char *value);
 
 #endif

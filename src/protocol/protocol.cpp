@@ -116,7 +116,7 @@ static void clear_state(u8 flags) {
 }
 
 static int get_module(int protocol) {
-    if (protocol < 0 || protocol >= PROTOCOL_COUNT) return TX_MODULE_LAST;
+    if (protocol < 0 || protocol >= (int)PROTOCOL_COUNT) return TX_MODULE_LAST;
     return protocol_table[protocol].module;
 }
 
@@ -147,7 +147,7 @@ void PROTOCOL_Load(int no_dlg) {
     }
     int protocol = Model.protocol;
     ProtoCmdsFn cmds =
-        protocol >= 0 && protocol < PROTOCOL_COUNT ? protocol_table[protocol].cmds : NULL;
+        protocol >= 0 && protocol < (int)PROTOCOL_COUNT ? protocol_table[protocol].cmds : NULL;
     // A protocol timer must never call into a protocol other than the one loaded.
     if (cmds != PROTO_Cmds || protocol != loaded_protocol) CLOCK_StopTimer();
     PROTO_Cmds = cmds;
@@ -366,7 +366,7 @@ void PROTOCOL_InitModules(void) {
     int missing = 0;
     for (int module = CYRF6936; module <= NRF24L01; module++) {
         if (!Transmitter.module_enable[module].port) continue;
-        for (int p = PROTOCOL_NONE + 1; p < PROTOCOL_COUNT; p++) {
+        for (int p = PROTOCOL_NONE + 1; p < (int)PROTOCOL_COUNT; p++) {
             if (get_module(p) != module) continue;
             Model.protocol = (enum Protocols)p;
             PROTOCOL_Load(1);
