@@ -645,7 +645,7 @@ TEST_F(Protocol, OptionGroupsAreRangesOrListsOfNames) {
 
 TEST_F(Protocol, EveryOptionListIsWellFormed) {
     FitAllTransceivers();
-    for (int p = 0; p < PROTOCOL_COUNT; p++) {
+    for (int p = 0; p < (int)PROTOCOL_COUNT; p++) {
         SCOPED_TRACE(ProtocolNames[p]);
         Select((enum Protocols)p);
         const char **list = PROTOCOL_GetOptions();

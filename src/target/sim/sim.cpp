@@ -44,6 +44,7 @@ struct State {
     s64 sound_left_us = 0;
     u16 (*next_note)(void) = nullptr;
     s32 rtc_delta = 0;
+    unsigned millivolts = 5000;
     std::vector<std::pair<u32, void (*)(void)>> scheduled;
 };
 
@@ -304,6 +305,8 @@ void PowerOff() {
     gui.powerdown = 1;
 }
 
+void SetVoltage(unsigned millivolts) { st.millivolts = millivolts; }
+
 std::string Console() {
     return st.console;
 }
@@ -381,6 +384,8 @@ void PWR_Sleep(void) {
 void PWR_Shutdown(void) {
     throw Shutdown();
 }
+
+unsigned PWR_ReadVoltage(void) { return st.millivolts; }
 
 void _usleep(u32 usec) {
     pass_time(usec);

@@ -53,6 +53,7 @@ void SetButtons(u32 buttons);
 void Touch(int x, int y); // pen down (or moved) at screen coordinates
 void Release();
 void PowerOff();
+void SetVoltage(unsigned millivolts); // what PWR_ReadVoltage reads, 5000 after Reset
 
 // Console.
 std::string Console();

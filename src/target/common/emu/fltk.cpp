@@ -256,6 +256,9 @@ void PWR_Shutdown(void) {
     exit(0);
 }
 
+// The desktop's battery is always full.
+unsigned PWR_ReadVoltage(void) { return 5000; }
+
 s32 CHAN_ReadInput(int channel) {
     return EMU_ReadInput(channel);
 }

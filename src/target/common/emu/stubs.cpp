@@ -85,9 +85,6 @@ u32 ReadFlashID(void) {
 }
 
 void PWR_Init(void) {}
-unsigned PWR_ReadVoltage(void) {
-    return 5000;
-} // the battery is always full
 void CLOCK_StartWatchdog(void) {}
 
 void PPM_Enable(unsigned low_time, volatile u16 *pulses) {
