@@ -2,6 +2,7 @@
 #include "config/hardware.h"
 #include "config/language.h"
 #include "mixer.h"
+#include "telemetry.h"
 
 #include <stddef.h>
 #include <stdlib.h>
@@ -15,8 +16,6 @@
 #define CALIBRATE_PREFIX_LEN 9
 #define NUM_CALIBRATIONS     4
 
-#define FAREN_BIT 0x80 // Transmitter.telem: temperatures in Fahrenheit
-#define FEET_BIT  0x40 // Transmitter.telem: lengths in feet
 
 enum key_kind {
     KIND_U8,
@@ -92,8 +91,8 @@ static const struct tx_key countdown_keys[] = {
 };
 
 static const struct tx_key telemetry_keys[] = {
-    UNIT("temp", FAREN_BIT, "farenheit", "celcius"),
-    UNIT("length", FEET_BIT, "feet", "meters"),
+    UNIT("temp", TELEMUNIT_FAREN, "farenheit", "celcius"),
+    UNIT("length", TELEMUNIT_FEET, "feet", "meters"),
 };
 
 #define SECTION(name, field, type, count, indent, keys)                                            \
