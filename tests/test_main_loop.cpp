@@ -55,7 +55,8 @@ TEST_F(MainLoop, WithoutFileSystemItWaitsInUsbModeUntilPowerOff) {
     EXPECT_TRUE(sim::Running());
     EXPECT_EQ(sim::Console(), "Start\nBacklight: 1\nChanging directory to: 'filesystem/zarn8'\n");
     EXPECT_EQ(sim::Console().find("Backlight: 5"), std::string::npos); // no settings read
-    EXPECT_EQ(sim::PixelsDrawn(), (u32)LCD_WIDTH * LCD_HEIGHT);        // the cleared screen
+    // The cleared screen, then the 300 x 134 USB picture.
+    EXPECT_EQ(sim::PixelsDrawn(), (u32)LCD_WIDTH * LCD_HEIGHT + 300 * 134);
     sim::PowerOff();
     sim::Advance(5);
     EXPECT_TRUE(sim::Exited());
