@@ -2,27 +2,65 @@
 // for the window, then starts the firmware.
 
 #include "main.h"
+#include "target/common/emu/radiolog.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#define RADIO_LOG_OPTION "--radio-log"
+
 static void print_usage(const char *program) {
     printf(
-        "Usage: %s [--help]\n"
+        "Usage: %s [--help] [" RADIO_LOG_OPTION " FILE]\n"
         "Runs the Tavrin transmitter firmware in a window. Start it in the directory that\n"
         "holds " FILESYSTEM_ROOT "; without it the transmitter starts in USB mode.\n"
+        "\n"
+        "  " RADIO_LOG_OPTION " FILE  write one line per packet the radio sends to FILE\n"
+        "                     (replaced if it exists): milliseconds since start, chip,\n"
+        "                     RF channel, power setting and the payload bytes in hex, as\n"
+        "                     decoded from the radio-bus traffic; for example\n"
+        "                     2406 CYRF6936 ch=4 pwr=7 8A 03 00 04 08 0C ...\n"
         "\n"
         "Keys: sticks q/a w/s e/d r/f, switches x c v z b n, trims Shift+A Q D E S W F R G T H Y,\n"
         "arrows, Enter and Escape as buttons, ' or \\ power off; the mouse is the touch screen.\n",
         program);
 }
 
+// Opened before the firmware changes into its file system, so a relative name is taken from
+// where the emulator was started.
+static int start_radio_log(const char *program, const char *path) {
+    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        fprintf(stderr, "%s: cannot write the radio log '%s': %s\n", program, path,
+                strerror(errno));
+        return 0;
+    }
+    RADIOLOG_Start(fd, CLOCK_getms());
+    return 1;
+}
+
 int main(int argc, char **argv) {
+    const char *radio_log = NULL;
     for (int i = 1; i < argc; i++) {
         if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
             print_usage(argv[0]);
             return 0;
+        }
+        if (strcmp(argv[i], RADIO_LOG_OPTION) == 0) {
+            if (i + 1 >= argc) {
+                fprintf(stderr, "%s: " RADIO_LOG_OPTION " needs a file name (try --help)\n",
+                        argv[0]);
+                return 2;
+            }
+            radio_log = argv[++i];
+            continue;
+        }
+        if (strncmp(argv[i], RADIO_LOG_OPTION "=", strlen(RADIO_LOG_OPTION "=")) == 0) {
+            radio_log = argv[i] + strlen(RADIO_LOG_OPTION "=");
+            continue;
         }
         fprintf(stderr, "%s: unknown option '%s' (try --help)\n", argv[0], argv[i]);
         return 2;
@@ -32,6 +70,10 @@ int main(int argc, char **argv) {
         fprintf(stderr, "No display: the emulator opens a window and needs an X display "
                         "(DISPLAY is not set). Run it on a desktop, or under xvfb-run.\n");
         return 1;
+    }
+    if (radio_log && (!*radio_log || !start_radio_log(argv[0], radio_log))) {
+        if (!*radio_log) fprintf(stderr, "%s: " RADIO_LOG_OPTION " needs a file name\n", argv[0]);
+        return 2;
     }
     fflush(stdout);
     firmware_main();

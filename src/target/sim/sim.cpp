@@ -45,6 +45,7 @@ struct State {
     u16 (*next_note)(void) = nullptr;
     s32 rtc_delta = 0;
     unsigned millivolts = 5000;
+    bool loopback = false;
     std::vector<std::pair<u32, void (*)(void)>> scheduled;
 };
 
@@ -356,6 +357,8 @@ void SetChipPresent(int module, bool present) {
     if (module >= 0 && module < TX_MODULE_LAST) st.chip_present[module] = present;
 }
 
+void SetLoopback(bool loopback) { st.loopback = loopback; }
+
 const std::vector<Note> &Notes() {
     return st.notes;
 }
@@ -494,6 +497,8 @@ u8 PROTOSPI_xfer(u8 byte) {
     log_bus(sim::BUS_XFER, byte, in);
     return in;
 }
+
+int SPI_ProtoLoopback(void) { return st.loopback; }
 
 u8 PROTOSPI_read3wire(void) {
     return 0;

@@ -86,6 +86,9 @@ void ClearBusLog();
 // answer reply instead of the echo; times < 0 answers every time.
 void AnswerCommand(int module, u8 command, const std::vector<u8> &reply, int times = 1);
 void SetChipPresent(int module, bool present);
+// Whether the bus counts as a bare loop-back (SPI_ProtoLoopback), as on the desktop; false
+// after Reset.
+void SetLoopback(bool loopback);
 
 // Sound.
 struct Note {
