@@ -15,6 +15,7 @@
 #include "gui/gui.h"
 #include "pages/320x240x16/pages.h"
 #include "protocol/protocol.h"
+#include "protocol/spi/cyrf6936.h"
 #include "screen/320x240x16/lcd_screen.h"
 #include "screen/320x240x16/lcd_string.h"
 
@@ -153,6 +154,19 @@ void TOUCH_Handler(void) {
 
 void medium_priority_cb(void) {
     MIXER_CalcChannels();
+}
+
+void Banner(void) {
+    u8 name[12];
+    u8 mfg[6];
+    TxName(name, sizeof(name));
+    CYRF_GetMfgData(mfg);
+    tfp_printf("\nTavrin\n");
+    tfp_printf("BootLoader    : '%s'\n", (const char *)name);
+    tfp_printf("Power         : '%s'\n", CYRF_MaxPower() ? "100mW" : "10mW");
+    tfp_printf("SPI Flash     : '%X'\n", (unsigned)SPIFlash_ReadID());
+    tfp_printf("CYRF Mfg Data : '%02X %02X %02X %02X %02X %02X'\n", mfg[0], mfg[1], mfg[2], mfg[3],
+               mfg[4], mfg[5]);
 }
 
 void debug_switches(void) {

@@ -25,8 +25,9 @@ void EventLoop(void);
 void TOUCH_Handler(void);
 void medium_priority_cb(void);
 
-// Diagnostics, not called in normal operation: print every switch or button change on the
-// console until the power switch is turned off.
+// Diagnostics, not called in normal operation: the start-up banner; every switch or button
+// change printed on the console until the power switch is turned off.
+void Banner(void);
 void debug_switches(void);
 void debug_buttons(void);
 

@@ -207,3 +207,18 @@ TEST_F(Diagnostics, ButtonChangesArePrintedUntilPowerOff) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Diagnostics, BannerNamesTheTransmitter) {
+    Transmitter.txid = 0; // the id is read from the chip
+    Banner();
+    std::string console = sim::Console();
+    EXPECT_EQ(console.rfind("\nTavrin\nBootLoader    : 'ZARN-08-Emu'\nPower         : '10mW'\n"
+                            "SPI Flash     : '12345678'\nCYRF Mfg Data : '",
+                            0),
+              0u)
+        << console;
+}
+
+} // namespace
