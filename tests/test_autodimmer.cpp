@@ -177,6 +177,20 @@ TEST_F(AutoDimmer, InactivityTimeHoldsAcrossTheClockWrap) {
     EXPECT_EQ(sim::Console(), "Backlight: 0\n");
 }
 
+// The backlight lines of the console; pages print their own lines on an empty file system.
+std::string BacklightLines() {
+    std::string lines, console = sim::Console();
+    size_t pos = 0;
+    while (pos < console.size()) {
+        size_t end = console.find('\n', pos);
+        if (end == std::string::npos) end = console.size() - 1;
+        std::string line = console.substr(pos, end - pos + 1);
+        if (line.rfind("Backlight:", 0) == 0) lines += line;
+        pos = end + 1;
+    }
+    return lines;
+}
+
 // The whole transmitter: the settings' 20 s to level 0, the main loop's tick and button scan.
 TEST_F(AutoDimmer, RunningFirmwareDimsAndWakesOnAPress) {
     sim::MakeFileSystem();
@@ -185,16 +199,16 @@ TEST_F(AutoDimmer, RunningFirmwareDimsAndWakesOnAPress) {
     u32 booted = sim::Now() - 1000;
     sim::ClearConsole();
     sim::Advance(18900);
-    EXPECT_EQ(sim::Console(), "");
+    EXPECT_EQ(BacklightLines(), "");
     sim::Advance(200);
-    EXPECT_EQ(sim::Console(), "Backlight: 0\n");
+    EXPECT_EQ(BacklightLines(), "Backlight: 0\n");
     EXPECT_LE(sim::Now() - booted, 20200u);
     sim::SetButtons(ENTER);
     sim::Advance(2);
-    EXPECT_EQ(sim::Console(), "Backlight: 0\nBacklight: 5\n");
+    EXPECT_EQ(BacklightLines(), "Backlight: 0\nBacklight: 5\n");
     sim::SetButtons(0);
     sim::Advance(19000);
-    EXPECT_EQ(sim::Console(), "Backlight: 0\nBacklight: 5\n");
+    EXPECT_EQ(BacklightLines(), "Backlight: 0\nBacklight: 5\n");
     sim::PowerOff();
     sim::Advance(10);
     EXPECT_TRUE(sim::Exited());

@@ -1,4 +1,8 @@
 #include "sim_fixture.h"
+#include "gui/dialog.h"
+#include "gui/gui.h"
+#include "pages/320x240x16/dialogs.h"
+#include "pages/320x240x16/pages.h"
 #include "protocol/protocol.h"
 #include "config/hardware.h"
 #include "inputs.h"
@@ -19,6 +23,8 @@ class Protocol : public SimTest {
   protected:
     void SetUp() override {
         SimTest::SetUp();
+        GUI_Init(); // no dialog of an earlier test is still open
+        memset(&gui_objs, 0, sizeof(gui_objs));
         PROTOCOL_DeInit(); // whatever an earlier test left loaded; Model.protocol is now NONE
         PROTOCOL_Load(0);
         MIXER_Init();
@@ -463,7 +469,11 @@ TEST_F(Protocol, ProbeReportsAModuleThatDoesNotAnswerAndHoldsTheStartUntilTheDia
             PROTOCOL_Init(0);
             EXPECT_FALSE(Sent(PROTOCMD_INIT));
 
-            PROTOCOL_CheckDialogs(); // no dialog on screen any more
+            EXPECT_TRUE(PAGE_DialogVisible());
+            PROTOCOL_CheckDialogs(); // the dialog is still up: still held
+            EXPECT_FALSE(Sent(PROTOCMD_INIT));
+            DialogClose(GUI_IsModal(), 1); // the pilot confirms it
+            PROTOCOL_CheckDialogs();
             EXPECT_EQ(CFlieCommands().back(), PROTOCMD_INIT);
         }
     }
@@ -496,6 +506,7 @@ TEST_F(Protocol, ModelOnAMissingModuleStaysStoppedAfterTheDialog) {
     PROTOCOL_InitModules();
     EXPECT_FALSE(PROTOCOL_HasModule(PROTOCOL_ZARN));
     sim::ClearConsole();
+    DialogClose(GUI_IsModal(), 1);
     EXPECT_FALSE(TimerSurvives([] { PROTOCOL_CheckDialogs(); }));
     EXPECT_EQ(sim::Console(), "Module is not defined!\n");
     EXPECT_EQ(PROTOCOL_NumChannels(), 12);

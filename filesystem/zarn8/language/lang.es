@@ -165,3 +165,171 @@ Avanzado
 
 :Standard
 Estándar
+
+# Páginas, menús, página USB y pantalla de inicio
+
+:Main page
+Página principal
+
+:Main menu
+Menú principal
+
+:Set permanent timer
+Ajustar crono permanente
+
+:Touch Test
+Prueba táctil
+
+:Model menu
+Menú del modelo
+
+:Transmitter menu
+Menú de la emisora
+
+:USB
+USB
+
+:Debuglog
+Registro de depuración
+
+:Model setup
+Configurar modelo
+
+:Mixer
+Mezclador
+
+:Reverse
+Inversión
+
+:D/R & Exp
+D/R y Expo
+
+:Subtrim
+Subtrim
+
+:Travel adjust
+Recorrido
+
+:Throttle curves
+Curvas de gas
+
+:Pitch curves
+Curvas de paso
+
+:Throttle hold
+Bloqueo de gas
+
+:Gyro sense
+Sensibilidad del giro
+
+:Swash
+Plato cíclico
+
+:Fail-safe
+Fail-safe
+
+:Switch assignment
+Asignar interruptores
+
+:Timers
+Temporizadores
+
+:Telemetry config
+Config. telemetría
+
+:Trims
+Trims
+
+:Datalog
+Registro de datos
+
+:Main page config
+Config. página principal
+
+:Transmitter config
+Config. emisora
+
+:Channel monitor
+Monitor de canales
+
+:Telemetry monitor
+Monitor de telemetría
+
+:Range Test
+Prueba de alcance
+
+:Input monitor
+Monitor de entradas
+
+:Button monitor
+Monitor de botones
+
+:Scanner
+Escáner
+
+:Welcome
+Bienvenido
+
+:Select Language
+Elegir idioma
+
+:Ok
+OK
+
+:Cancel
+Cancelar
+
+:This page is not available yet
+Esta página aún no está disponible
+
+:Telemetry
+Telemetría
+
+:is turned off
+está desactivada
+
+:is not supported
+no es compatible
+
+:Tavrin FW version:
+Versión del firmware Tavrin:
+
+:USB Filesystem is currently 
+Sistema de archivos USB 
+
+:On
+Activado
+
+:Off
+Desactivado
+
+:Press 'Ent' to turn USB Filesystem
+Pulse 'Ent' para cambiar a
+
+# Dialogs
+:Safety
+Seguridad
+: is %d%%, safe value = %d%%\n
+ está a %d%%, seguro = %d%%\n
+:Binding
+Emparejando
+:Binding is in progress...\nMake sure model is on!\n\nPressing OK will NOT cancel binding procedure\nbut will allow full control of Tx.
+Emparejamiento en curso...\n¡El modelo debe estar encendido!\n\nOK NO cancela el emparejamiento,\npero devuelve el control de la emisora.
+:\n\nBinding will end in %d seconds...
+\n\nEl emparejamiento acaba en %d segundos...
+:Low Battery
+Batería baja
+:Critical battery level detected.\nSettings have been saved.\nAny future configuration settings\nwill NOT be saved.\n\nChange batteries now!
+Nivel de batería crítico.\nSe han guardado los ajustes.\nLos cambios posteriores\nNO se guardarán.\n\n¡Cambie las baterías ahora!
+:Module Error
+Error de módulo
+:Missing Modules:\n
+Módulos que faltan:\n
+:Standard Mixer
+Mezclador estándar
+:Model needs to be reset\nin order to switch to the standard mixer
+Hay que reiniciar el modelo\npara pasar al mezclador estándar.
+:Reset Permanent Timer?
+¿Reiniciar temporizador?
+:Do you really want\nto reset the\n permanent timer %d?
+¿Seguro que desea\nreiniciar el\n temporizador permanente %d?

@@ -5,6 +5,12 @@
 // standard-mixer reset, permanent-timer reset and plain warnings.
 
 #include "common.h"
+#include "gui/dialog.h"
+
+// The objects of the one dialog of this module, kept in gui_objs.dialog.
+struct dialog_obj {
+    guiDialog_t dialog;
+};
 
 void PAGE_ShowSafetyDialog(void);
 void PAGE_ShowBindingDialog(u8 update);
