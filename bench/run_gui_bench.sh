@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Times a full redraw of a busy screen and a refresh with one dirty object, then counts their
+# instructions with callgrind.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=$top/build
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j"$(nproc)" --target gui_bench filesystem
+bench=$build/bench/gui_bench
+"$bench" "$build" --benchmark_min_time=1
+
+count() { # case passes
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$bench" "$build" --passes "$1" "$2" 2>&1 |
+    sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
+}
+for what in full one; do
+  base=$(count "$what" 0)
+  many=$(count "$what" 100)
+  echo "callgrind: $what: $(( (many - base) / 100 )) instructions per pass"
+done
