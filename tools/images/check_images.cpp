@@ -43,7 +43,7 @@ int changed_pixels(int w, int h) {
     return n;
 }
 
-void check_picture(const PictureSpec &p) {
+void check_picture(const PictureSize &p) {
     std::string name = p.path;
     u16 w = 0, h = 0;
     if (!LCD_ImageDimensions(p.path, &w, &h)) {
@@ -195,7 +195,7 @@ int main(int argc, char **argv) {
         return 1;
     }
     std::set<std::string> known;
-    for (const PictureSpec &p : kPictures) {
+    for (const PictureSize &p : kPictures) {
         check_picture(p);
         known.insert(p.path);
     }

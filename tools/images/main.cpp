@@ -31,8 +31,8 @@ int main(int argc, char **argv) {
         }
     }
     for (const img::Picture &p : img::MakePictures()) {
-        std::string path = root + "/" + p.spec->path;
-        if (!img::WriteBmp(path, p.canvas, p.spec->transparent, p.matte, p.dither)) {
+        std::string path = root + "/" + p.size->path;
+        if (!img::WriteBmp(path, p.canvas, p.size->transparent, p.matte, p.dither)) {
             fprintf(stderr, "cannot write %s\n", path.c_str());
             return 1;
         }

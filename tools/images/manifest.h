@@ -4,7 +4,7 @@
 // Every picture we ship, with the size the pages that draw it rely on. A picture is a grid of
 // tiles: the states of a button stacked downward, the icons of a strip side by side.
 
-struct PictureSpec {
+struct PictureSize {
     const char *path; // inside the file-system root
     int width, height;
     bool transparent; // ARGB1555 with transparent pixels, else RGB565
@@ -16,7 +16,7 @@ struct PictureSpec {
 #define TOGGLE2_ICONS 16
 #define TOGGLE3_ICONS 12
 
-static const PictureSpec kPictures[] = {
+static const PictureSize kPictures[] = {
     {"media/backgrnd.bmp", 320, 240, false, 320, 240},
     {"media/splash.bmp", 256, 140, true, 256, 140},
     {"media/noicon.bmp", 96, 96, true, 96, 96},

@@ -696,21 +696,21 @@ std::vector<Picture> MakePictures() {
         makers.push_back({header_files[i], [g] { return header_icon(g); }, true, false});
     }
     std::vector<Picture> out;
-    for (const PictureSpec &spec : kPictures) {
+    for (const PictureSize &size : kPictures) {
         const Maker *found = nullptr;
         for (const Maker &m : makers)
-            if (std::string(m.path) == spec.path) found = &m;
+            if (std::string(m.path) == size.path) found = &m;
         if (!found) {
-            fprintf(stderr, "no drawing for %s\n", spec.path);
+            fprintf(stderr, "no drawing for %s\n", size.path);
             exit(1);
         }
         Canvas canvas = found->make();
-        if (canvas.width() != spec.width || canvas.height() != spec.height) {
-            fprintf(stderr, "%s is %d x %d, the manifest says %d x %d\n", spec.path, canvas.width(),
-                    canvas.height(), spec.width, spec.height);
+        if (canvas.width() != size.width || canvas.height() != size.height) {
+            fprintf(stderr, "%s is %d x %d, the manifest says %d x %d\n", size.path, canvas.width(),
+                    canvas.height(), size.width, size.height);
             exit(1);
         }
-        out.push_back(Picture{&spec, canvas, found->on_header ? header_matte() : body_matte(),
+        out.push_back(Picture{&size, canvas, found->on_header ? header_matte() : body_matte(),
                               found->dither});
     }
     if (out.size() != makers.size()) {

@@ -31,7 +31,7 @@ constexpr uint32_t kDark = 0x0A0F18;
 } // namespace palette
 
 struct Picture {
-    const PictureSpec *spec;
+    const PictureSize *size;
     Canvas canvas;
     Color matte; // what the picture is drawn on
     bool dither;

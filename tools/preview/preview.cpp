@@ -54,7 +54,7 @@ static size_t picture_page(size_t first) {
     int x = 2, y = 2, row_h = 0;
     size_t i = first;
     for (; i < sizeof(kPictures) / sizeof(kPictures[0]); i++) {
-        const PictureSpec &p = kPictures[i];
+        const PictureSize &p = kPictures[i];
         int w = p.width > 316 ? 316 : p.width;
         int h = p.height > 236 ? 236 : p.height;
         if (x + w > 318) {

@@ -62,15 +62,15 @@ int IRQ_StartPeriodic(void (*isr)(void), unsigned first_us, unsigned period_us) 
     sev._sigev_un._tid = (pid_t)syscall(SYS_gettid);
     if (timer_create(CLOCK_MONOTONIC, &sev, &tick_timer) != 0) return 0;
 
-    struct itimerspec spec;
-    spec.it_value.tv_sec = first_us / 1000000;
-    spec.it_value.tv_nsec = (long)(first_us % 1000000) * 1000;
-    spec.it_interval.tv_sec = period_us / 1000000;
-    spec.it_interval.tv_nsec = (long)(period_us % 1000000) * 1000;
+    struct itimerspec period;
+    period.it_value.tv_sec = first_us / 1000000;
+    period.it_value.tv_nsec = (long)(first_us % 1000000) * 1000;
+    period.it_interval.tv_sec = period_us / 1000000;
+    period.it_interval.tv_nsec = (long)(period_us % 1000000) * 1000;
     period_ns = (u64)period_us * 1000;
     first_due_ns = monotonic_ns() + (u64)first_us * 1000;
     expirations = 0;
-    return timer_settime(tick_timer, 0, &spec, NULL) == 0;
+    return timer_settime(tick_timer, 0, &period, NULL) == 0;
 }
 
 void IRQ_ResetLateness(void) {
