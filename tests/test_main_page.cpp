@@ -700,6 +700,22 @@ TEST_F(MainPage, ModelElementReplacesTheModelIconAndIsCutAtTheScreenEdge) {
     EXPECT_EQ(PAGE_GetID(), PAGEID_MIXER);
 }
 
+TEST_F(MainPage, LongModelNameIsShortenedToItsLabel) {
+    BootModel(kPlainModel);
+    strcpy(Model.name, "Wide Wing Model Number7");
+    Rebuild();
+    u16 w, h;
+    TextSize(FONT_MODELNAME, Model.name, &w, &h);
+    ASSERT_GT(w + 1, 128);
+    std::string shown = Model.name;
+    do {
+        shown.pop_back();
+        TextSize(FONT_MODELNAME, shown + "...", &w, &h);
+    } while (w + 1 > 128);
+    EXPECT_TRUE(ShowsText({96, 8, 128, 24}, FONT_MODELNAME, shown + "..."));
+    EXPECT_TRUE(ShowsImage({225, 4, 48, 24}, "media/txpower.bmp", Model.tx_power * 48, 0));
+}
+
 TEST_F(MainPage, BatteryAndPowerElementsShowTheirTexts) {
     BootModel(kPlainModel);
     memset(&Model.pagecfg2.elem, 0, sizeof(Model.pagecfg2.elem));

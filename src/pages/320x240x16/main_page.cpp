@@ -8,6 +8,7 @@
 #include "config/language.h"
 #include "config/model.h"
 #include "screen/320x240x16/lcd_gfx.h"
+#include "screen/320x240x16/lcd_string.h"
 
 #include <stdint.h>
 #include <string.h>
@@ -38,6 +39,7 @@ static void update_toggle(int idx);
 static void toggle_image(int icon, const char **file, u16 *x_off);
 static u8 check_voltage(void);
 static const char *show_box_cb(guiObject_t *obj, const void *data);
+static const char *name_cb(guiObject_t *obj, const void *data);
 static const char *voltage_cb(guiObject_t *obj, const void *data);
 static const char *txpower_cb(guiObject_t *obj, const void *data);
 static s32 bar_value(u8 src);
@@ -64,6 +66,7 @@ static struct main_page *const mp = &pagemem.u.main_page;
 static u8 toggle_count[TOGGLE_FILES];
 static char boxstr[TELEM_STR_LEN];
 static char battstr[8];
+static char namestr[sizeof(Model.name) + 3];
 
 void PAGE_MainInit(int page) {
     (void)page;
@@ -79,8 +82,8 @@ void PAGE_MainInit(int page) {
     if (MAINPAGE_FindNextElem(ELEM_MODELICO, 0) < 0)
         GUI_CreateIcon(&gui->modelico, 32, 0, &icons[ICON_MODELICO], press_icon_cb,
                        (const void *)1);
-    GUI_CreateLabelBox(&gui->name, 96, 8, 128, 24, &Display.font[FONT_MODELNAME], NULL,
-                       press_name_cb, Model.name);
+    GUI_CreateLabelBox(&gui->name, 96, 8, 128, 24, &Display.font[FONT_MODELNAME], name_cb,
+                       press_name_cb, NULL);
 
     for (int i = 0; i < TOGGLE_FILES; i++) {
         u16 w, h;
@@ -400,6 +403,25 @@ static const char *show_box_cb(guiObject_t *obj, const void *data) {
         break;
     }
     return boxstr;
+}
+
+// The model name, shortened with an ellipsis where it is wider than its label.
+static const char *name_cb(guiObject_t *obj, const void *data) {
+    (void)data;
+    u8 old_font = LCD_SetFont(((guiLabel_t *)obj)->desc.font);
+    strlcpy(namestr, Model.name, sizeof(Model.name));
+    size_t len = strlen(namestr);
+    u16 w, h;
+    LCD_GetStringDimensions((const u8 *)namestr, &w, &h);
+    while (w + 1 > obj->box.width && len > 0) {
+        do {
+            len--;
+        } while (len > 0 && ((u8)namestr[len] & 0xC0) == 0x80); // a whole UTF-8 character
+        memcpy(namestr + len, "...", 4);
+        LCD_GetStringDimensions((const u8 *)namestr, &w, &h);
+    }
+    LCD_SetFont(old_font);
+    return namestr;
 }
 
 static const char *voltage_cb(guiObject_t *obj, const void *data) {
