@@ -540,6 +540,24 @@ TEST_F(MainPage, TelemetryValueAppearsInTelemetryBoxNegativeWhileStaleOrInAlarm)
     EXPECT_TRUE(ShowsText(box, FONT_SMALLBOXNEG, "8.0V"));
 }
 
+// On the desktop's bare loop-back the ZARN protocol makes up the frames a receiver would send.
+TEST_F(MainPage, ZarnMadeUpTelemetryAppearsInATelemetryBox) {
+    sim::SetLoopback(true);
+    BootModel(kPlainModel);
+    ASSERT_EQ(Model.protocol, PROTOCOL_ZARN);
+    Model.pagecfg2.elem[kCh2Box].src = 4 + TELEM_ZARN_VOLT1;
+    Rebuild();
+    Box box = ElemBox(kCh2Box);
+    EXPECT_TRUE(ShowsText(box, FONT_SMALLBOXNEG, "0V")); // nothing arrived yet
+    for (int ms = 0; !TELEMETRY_IsUpdated(TELEM_ZARN_VOLT1) && ms < 30000; ms += 100)
+        sim::Advance(100);
+    ASSERT_TRUE(TELEMETRY_IsUpdated(TELEM_ZARN_VOLT1));
+    sim::Advance(200); // the next user-interface tick shows it
+    char text[TELEM_STR_LEN];
+    TELEMETRY_GetValueStr(text, TELEM_ZARN_VOLT1);
+    EXPECT_TRUE(ShowsText(box, FONT_SMALLBOX, text)) << text;
+}
+
 TEST_F(MainPage, EnterOpensTheMainMenuRightWithoutQuickPagesChangesNothing) {
     BootModel(kPlainModel);
     ASSERT_EQ(Model.pagecfg2.quickpage[0], 0);
