@@ -18,12 +18,7 @@ guiObject_t *GUI_CreateBarGraph(guiBarGraph_t *graph, u16 x, u16 y, u16 width, u
                                 s16 max, u8 direction, bargraphCallback_t Callback, void *cb_data) {
     memset(graph, 0, sizeof(*graph));
     guiObject_t *obj = &graph->header;
-    obj->box.x = x;
-    obj->box.y = y;
-    obj->box.width = width;
-    obj->box.height = height;
-    obj->Type = BarGraph;
-    connect_object(obj);
+    gui_place_object(obj, x, y, width, height, BarGraph, 0);
     graph->min = min;
     graph->max = max;
     graph->direction = direction;

@@ -84,13 +84,8 @@ static guiObject_t *create_button(guiButton_t *button, u16 x, u16 y, const struc
                                   buttonCallback_cb CallBack, const void *cb_data) {
     memset(button, 0, sizeof(*button));
     guiObject_t *obj = &button->header;
-    obj->box.x = x;
-    obj->box.y = y;
-    obj->box.width = image ? image->width : 0;
-    obj->box.height = image ? image->height : 0;
-    obj->Type = Button;
-    obj->flags = OBJ_TRANSPARENT | OBJ_SELECTABLE;
-    connect_object(obj);
+    gui_place_object(obj, x, y, image ? image->width : 0, image ? image->height : 0, Button,
+                     OBJ_TRANSPARENT | OBJ_SELECTABLE);
     button->desc.font = Display.font[FONT_DEFAULT].font;
     button->image = image;
     button->strCallback = strCallback;

@@ -23,13 +23,7 @@ guiObject_t *GUI_CreateDialog(guiDialog_t *dialog, u16 x, u16 y, u16 width, u16 
                               dialogCallback_t CallBack, enum DialogType dgType, void *data) {
     memset(dialog, 0, sizeof(*dialog));
     guiObject_t *obj = &dialog->header;
-    obj->box.x = x;
-    obj->box.y = y;
-    obj->box.width = width;
-    obj->box.height = height;
-    obj->Type = Dialog;
-    obj->flags = OBJ_MODAL;
-    connect_object(obj);
+    gui_place_object(obj, x, y, width, height, Dialog, OBJ_MODAL);
     dialog->title = title;
     dialog->string_cb = string_cb;
     dialog->CallBack = CallBack;

@@ -94,6 +94,17 @@ void GUI_Init(void) {
     change_selection_on_touch = 1;
 }
 
+void gui_place_object(guiObject_t *obj, u16 x, u16 y, u16 width, u16 height, enum GUIType type,
+                      u8 flags) {
+    obj->box.x = x;
+    obj->box.y = y;
+    obj->box.width = width;
+    obj->box.height = height;
+    obj->Type = type;
+    obj->flags = flags;
+    connect_object(obj);
+}
+
 void connect_object(guiObject_t *obj) {
     obj->next = NULL;
     obj->flags |= OBJ_USED | OBJ_DIRTY;

@@ -160,6 +160,9 @@ void GUI_HandleInput(int source, int value);
 //   gui_open_dialog        records the open dialog and the button selected with it
 //   gui_full_redraw        nonzero while a full redraw is pending or under way
 void connect_object(guiObject_t *obj);
+// Gives a new object its box, type and flags and connects it.
+void gui_place_object(guiObject_t *obj, u16 x, u16 y, u16 width, u16 height, enum GUIType type,
+                      u8 flags);
 guiObject_t *gui_object_list(void);
 guiObject_t *gui_set_object_list(guiObject_t *head);
 void gui_select_silently(guiObject_t *obj);

@@ -12,14 +12,9 @@ guiObject_t *GUI_CreateImageOffset(guiImage_t *image, u16 x, u16 y, u16 width, u
                                    const void *cb_data) {
     memset(image, 0, sizeof(*image));
     guiObject_t *obj = &image->header;
-    obj->box.x = x;
-    obj->box.y = y;
-    obj->box.width = width;
-    obj->box.height = height;
-    obj->Type = Image;
-    obj->flags = (u8)((file && LCD_ImageIsTransparent(file) ? OBJ_TRANSPARENT : 0) |
-                      (CallBack ? OBJ_SELECTABLE : 0));
-    connect_object(obj);
+    gui_place_object(obj, x, y, width, height, Image,
+                     (u8)((file && LCD_ImageIsTransparent(file) ? OBJ_TRANSPARENT : 0) |
+                          (CallBack ? OBJ_SELECTABLE : 0)));
     image->file = file;
     image->x_off = x_off;
     image->y_off = y_off;

@@ -14,13 +14,7 @@ guiObject_t *GUI_CreateLabelBox(guiLabel_t *label, u16 x, u16 y, u16 width, u16 
                                 labelPressCallback_t pressCallback, const void *data) {
     memset(label, 0, sizeof(*label));
     guiObject_t *obj = &label->header;
-    obj->box.x = x;
-    obj->box.y = y;
-    obj->box.width = width;
-    obj->box.height = height;
-    obj->Type = Label;
-    obj->flags = pressCallback ? OBJ_SELECTABLE : 0;
-    connect_object(obj);
+    gui_place_object(obj, x, y, width, height, Label, pressCallback ? OBJ_SELECTABLE : 0);
     label->autosize = (u8)((width ? 0 : LABEL_AUTO_WIDTH) | (height ? 0 : LABEL_AUTO_HEIGHT));
     if (desc) label->desc = *desc;
     normalize_desc(&label->desc, label->autosize);

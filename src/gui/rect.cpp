@@ -12,12 +12,7 @@ guiObject_t *GUI_CreateRectCB(guiRect_t *rect, u16 x, u16 y, u16 width, u16 heig
                               const void *cb_data) {
     memset(rect, 0, sizeof(*rect));
     guiObject_t *obj = &rect->header;
-    obj->box.x = x;
-    obj->box.y = y;
-    obj->box.width = width;
-    obj->box.height = height;
-    obj->Type = Rect;
-    connect_object(obj);
+    gui_place_object(obj, x, y, width, height, Rect, 0);
     if (desc) rect->desc = *desc;
     rect->CallBack = CallBack;
     rect->cbData = cb_data;

@@ -20,13 +20,8 @@ guiObject_t *GUI_CreateScrollable(guiScrollable_t *scrollable, u16 x, u16 y, u16
                                   scrollableSizeCallback_t size_cb, void *data) {
     memset(scrollable, 0, sizeof(*scrollable));
     guiObject_t *obj = &scrollable->header;
-    obj->box.x = x;
-    obj->box.y = y;
-    obj->box.width = (u16)(width > SCROLLBAR_WIDTH ? width - SCROLLBAR_WIDTH : 0);
-    obj->box.height = height;
-    obj->Type = Scrollable;
-    obj->flags = OBJ_SELECTABLE;
-    connect_object(obj);
+    gui_place_object(obj, x, y, (u16)(width > SCROLLBAR_WIDTH ? width - SCROLLBAR_WIDTH : 0),
+                     height, Scrollable, OBJ_SELECTABLE);
     scrollable->item_count = item_count;
     scrollable->row_height = row_height ? row_height : 1;
     int max_rows = (height + scrollable->row_height / 2) / scrollable->row_height;

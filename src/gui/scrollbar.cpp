@@ -15,12 +15,7 @@ guiObject_t *GUI_CreateScrollbar(guiScrollbar_t *scrollbar, u16 x, u16 y, u16 he
                                  guiObject_t *parent, scrollbarCallback_t press_cb, void *data) {
     memset(scrollbar, 0, sizeof(*scrollbar));
     guiObject_t *obj = &scrollbar->header;
-    obj->box.x = x;
-    obj->box.y = y;
-    obj->box.width = SCROLLBAR_WIDTH;
-    obj->box.height = height;
-    obj->Type = Scrollbar;
-    connect_object(obj);
+    gui_place_object(obj, x, y, SCROLLBAR_WIDTH, height, Scrollbar, 0);
     scrollbar->state = SCROLLBAR_START_STATE;
     scrollbar->num_items = num_items;
     scrollbar->parent = parent;

@@ -41,13 +41,8 @@ guiObject_t *GUI_CreateTextSource(guiTextSelect_t *select, u16 x, u16 y, enum Te
     select->enable = (u8)(TEXTSELECT_ENABLE_ARROWS | (select_cb ? TEXTSELECT_ENABLE_PRESS : 0));
     select->button = centre_image(type, select->enable);
     guiObject_t *obj = &select->header;
-    obj->box.x = x;
-    obj->box.y = y;
-    obj->box.width = (u16)(select->button->width + 2 * ARROW_WIDTH);
-    obj->box.height = select->button->height;
-    obj->Type = TextSelect;
-    obj->flags = OBJ_TRANSPARENT | OBJ_SELECTABLE;
-    connect_object(obj);
+    gui_place_object(obj, x, y, (u16)(select->button->width + 2 * ARROW_WIDTH),
+                     select->button->height, TextSelect, OBJ_TRANSPARENT | OBJ_SELECTABLE);
     select->ValueCB = value_cb;
     select->SelectCB = select_cb;
     select->InputValueCB = input_value_cb;

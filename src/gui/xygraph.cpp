@@ -16,12 +16,7 @@ guiObject_t *GUI_CreateXYGraph(guiXYGraph_t *graph, u16 x, u16 y, u16 width, u16
                                xygraphTouchCallback_t touch_cb, void *cb_data) {
     memset(graph, 0, sizeof(*graph));
     guiObject_t *obj = &graph->header;
-    obj->box.x = x;
-    obj->box.y = y;
-    obj->box.width = width;
-    obj->box.height = height;
-    obj->Type = XYGraph;
-    connect_object(obj);
+    gui_place_object(obj, x, y, width, height, XYGraph, 0);
     graph->min_x = min_x;
     graph->min_y = min_y;
     graph->max_x = max_x;
