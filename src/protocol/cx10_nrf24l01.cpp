@@ -6,36 +6,24 @@
 // sends nothing.
 
 // clang-format off
-static const char *cx10_opts[] = {
+static const char *const cx10_opts[] = {
     "Format", "Green", "Blue-A", "DM007", "Q282", "JC3015-1", "JC3015-2", "MK33041", "Q242", NULL,
     NULL,
 };
 // clang-format on
 
+static const struct proto_fixed cx10_cmds = {
+    .reset = NULL,
+    .autobind = 1,
+    .num_channels = 12,
+    .default_channels = 5,
+    .reports_id = 1,
+    .options = cx10_opts,
+    .telemetry_option = -1,
+    .telemetry_on = 0,
+    .telemetry_type = 0,
+};
+
 intptr_t CX10_Cmds(enum ProtoCmds cmd) {
-    switch (cmd) {
-    case PROTOCMD_INIT:
-    case PROTOCMD_BIND:
-        CLOCK_StopTimer();
-        return 0;
-    case PROTOCMD_DEINIT:
-    case PROTOCMD_RESET:
-        // The nRF24L01 has no identity register to test: its reset always succeeds.
-        CLOCK_StopTimer();
-        return 1;
-    case PROTOCMD_CHECK_AUTOBIND:
-        return 1;
-    case PROTOCMD_NUMCHAN:
-        return 12;
-    case PROTOCMD_DEFAULT_NUMCHAN:
-        return 5;
-    case PROTOCMD_CURRENT_ID:
-        return Model.fixed_id;
-    case PROTOCMD_GETOPTIONS:
-        return (intptr_t)cx10_opts;
-    case PROTOCMD_TELEMETRYSTATE:
-        return PROTO_TELEM_UNSUPPORTED;
-    default:
-        return 0;
-    }
+    return PROTOCOL_FixedAnswers(cmd, &cx10_cmds);
 }

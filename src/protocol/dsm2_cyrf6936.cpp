@@ -10,7 +10,7 @@ enum { PROTOOPTS_TELEMETRY };
 enum { TELEMETRY_OPT_OFF, TELEMETRY_OPT_ON };
 
 // clang-format off
-static const char *dsm_opts[] = {
+static const char *const dsm_opts[] = {
     "Telemetry", "Off", "On", NULL,
     "OrangeRx", "No", "Yes", NULL,
     "HighSpeed", "Off", "On", NULL,
@@ -19,32 +19,18 @@ static const char *dsm_opts[] = {
 };
 // clang-format on
 
+static const struct proto_fixed dsm2_cmds = {
+    .reset = CYRF_Reset,
+    .autobind = 0,
+    .num_channels = 12,
+    .default_channels = 7,
+    .reports_id = 1,
+    .options = dsm_opts,
+    .telemetry_option = PROTOOPTS_TELEMETRY,
+    .telemetry_on = TELEMETRY_OPT_ON,
+    .telemetry_type = TELEM_DSM,
+};
+
 intptr_t DSM2_Cmds(enum ProtoCmds cmd) {
-    switch (cmd) {
-    case PROTOCMD_INIT:
-    case PROTOCMD_BIND:
-        CLOCK_StopTimer();
-        return 0;
-    case PROTOCMD_DEINIT:
-    case PROTOCMD_RESET:
-        CLOCK_StopTimer();
-        return CYRF_Reset() ? 1 : -1;
-    case PROTOCMD_CHECK_AUTOBIND:
-        return 0;
-    case PROTOCMD_NUMCHAN:
-        return 12;
-    case PROTOCMD_DEFAULT_NUMCHAN:
-        return 7;
-    case PROTOCMD_CURRENT_ID:
-        return Model.fixed_id;
-    case PROTOCMD_GETOPTIONS:
-        return (intptr_t)dsm_opts;
-    case PROTOCMD_TELEMETRYSTATE:
-        return Model.proto_opts[PROTOOPTS_TELEMETRY] == TELEMETRY_OPT_ON ? PROTO_TELEM_ON
-                                                                         : PROTO_TELEM_OFF;
-    case PROTOCMD_TELEMETRYTYPE:
-        return TELEM_DSM;
-    default:
-        return 0;
-    }
+    return PROTOCOL_FixedAnswers(cmd, &dsm2_cmds);
 }

@@ -5,36 +5,24 @@
 // handler answers what is fixed about the protocol, but starting or binding it sends nothing.
 
 // clang-format off
-static const char *esky150_opts[] = {
+static const char *const esky150_opts[] = {
     "Re-bind", "No", "Yes", NULL,
     NULL,
 };
 // clang-format on
 
+static const struct proto_fixed esky150_cmds = {
+    .reset = NULL,
+    .autobind = 0,
+    .num_channels = 7,
+    .default_channels = 4,
+    .reports_id = 1,
+    .options = esky150_opts,
+    .telemetry_option = -1,
+    .telemetry_on = 0,
+    .telemetry_type = 0,
+};
+
 intptr_t ESKY150_Cmds(enum ProtoCmds cmd) {
-    switch (cmd) {
-    case PROTOCMD_INIT:
-    case PROTOCMD_BIND:
-        CLOCK_StopTimer();
-        return 0;
-    case PROTOCMD_DEINIT:
-    case PROTOCMD_RESET:
-        // The nRF24L01 has no identity register to test: its reset always succeeds.
-        CLOCK_StopTimer();
-        return 1;
-    case PROTOCMD_CHECK_AUTOBIND:
-        return 0;
-    case PROTOCMD_NUMCHAN:
-        return 7;
-    case PROTOCMD_DEFAULT_NUMCHAN:
-        return 4;
-    case PROTOCMD_CURRENT_ID:
-        return Model.fixed_id;
-    case PROTOCMD_GETOPTIONS:
-        return (intptr_t)esky150_opts;
-    case PROTOCMD_TELEMETRYSTATE:
-        return PROTO_TELEM_UNSUPPORTED;
-    default:
-        return 0;
-    }
+    return PROTOCOL_FixedAnswers(cmd, &esky150_cmds);
 }

@@ -6,27 +6,18 @@
 // nothing. It publishes no options; the model file may still set the two frequency trims it reads
 // from proto_opts[0] and [1].
 
+static const struct proto_fixed frsky1way_cmds = {
+    .reset = CC2500_Reset,
+    .autobind = 0,
+    .num_channels = 8,
+    .default_channels = 8,
+    .reports_id = 1,
+    .options = NULL,
+    .telemetry_option = -1,
+    .telemetry_on = 0,
+    .telemetry_type = 0,
+};
+
 intptr_t FRSKY1WAY_Cmds(enum ProtoCmds cmd) {
-    switch (cmd) {
-    case PROTOCMD_INIT:
-    case PROTOCMD_BIND:
-        CLOCK_StopTimer();
-        return 0;
-    case PROTOCMD_DEINIT:
-    case PROTOCMD_RESET:
-        CLOCK_StopTimer();
-        return CC2500_Reset() ? 1 : -1;
-    case PROTOCMD_CHECK_AUTOBIND:
-        return 0;
-    case PROTOCMD_NUMCHAN:
-        return 8;
-    case PROTOCMD_DEFAULT_NUMCHAN:
-        return 8;
-    case PROTOCMD_CURRENT_ID:
-        return Model.fixed_id;
-    case PROTOCMD_TELEMETRYSTATE:
-        return PROTO_TELEM_UNSUPPORTED;
-    default:
-        return 0;
-    }
+    return PROTOCOL_FixedAnswers(cmd, &frsky1way_cmds);
 }

@@ -10,7 +10,7 @@ enum { PROTO_OPTS_TELEM, PROTO_OPTS_FREQFINE, PROTO_OPTS_FREQCOURSE, PROTO_OPTS_
 enum { TELEMETRY_OPT_ON, TELEMETRY_OPT_OFF };
 
 // clang-format off
-static const char *frsky_opts[] = {
+static const char *const frsky_opts[] = {
     "Telemetry", "On", "Off", NULL,
     "Freq-Fine", "-127", "127", NULL,
     "Freq-Course", "-127", "127", NULL,
@@ -19,32 +19,18 @@ static const char *frsky_opts[] = {
 };
 // clang-format on
 
+static const struct proto_fixed frsky2way_cmds = {
+    .reset = CC2500_Reset,
+    .autobind = 0,
+    .num_channels = 8,
+    .default_channels = 8,
+    .reports_id = 1,
+    .options = frsky_opts,
+    .telemetry_option = PROTO_OPTS_TELEM,
+    .telemetry_on = TELEMETRY_OPT_ON,
+    .telemetry_type = TELEM_FRSKY,
+};
+
 intptr_t FRSKY2WAY_Cmds(enum ProtoCmds cmd) {
-    switch (cmd) {
-    case PROTOCMD_INIT:
-    case PROTOCMD_BIND:
-        CLOCK_StopTimer();
-        return 0;
-    case PROTOCMD_DEINIT:
-    case PROTOCMD_RESET:
-        CLOCK_StopTimer();
-        return CC2500_Reset() ? 1 : -1;
-    case PROTOCMD_CHECK_AUTOBIND:
-        return 0;
-    case PROTOCMD_NUMCHAN:
-        return 8;
-    case PROTOCMD_DEFAULT_NUMCHAN:
-        return 8;
-    case PROTOCMD_CURRENT_ID:
-        return Model.fixed_id;
-    case PROTOCMD_GETOPTIONS:
-        return (intptr_t)frsky_opts;
-    case PROTOCMD_TELEMETRYSTATE:
-        return Model.proto_opts[PROTO_OPTS_TELEM] == TELEMETRY_OPT_ON ? PROTO_TELEM_ON
-                                                                      : PROTO_TELEM_OFF;
-    case PROTOCMD_TELEMETRYTYPE:
-        return TELEM_FRSKY;
-    default:
-        return 0;
-    }
+    return PROTOCOL_FixedAnswers(cmd, &frsky2way_cmds);
 }

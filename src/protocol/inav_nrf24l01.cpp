@@ -11,7 +11,7 @@ enum { PROTOOPTS_TELEMETRY };
 enum { TELEMETRY_OPT_ON, TELEMETRY_OPT_OFF };
 
 // clang-format off
-static const char *inav_opts[] = {
+static const char *const inav_opts[] = {
     "Telemetry", "On", "Off", NULL,
     "RxTx Addr1", "0", "32767", NULL,
     "RxTx Addr2", "0", "32767", NULL,
@@ -19,31 +19,18 @@ static const char *inav_opts[] = {
 };
 // clang-format on
 
+static const struct proto_fixed inav_cmds = {
+    .reset = NULL,
+    .autobind = 1,
+    .num_channels = 16,
+    .default_channels = 16,
+    .reports_id = 0,
+    .options = inav_opts,
+    .telemetry_option = PROTOOPTS_TELEMETRY,
+    .telemetry_on = TELEMETRY_OPT_ON,
+    .telemetry_type = TELEM_DSM,
+};
+
 intptr_t INAV_Cmds(enum ProtoCmds cmd) {
-    switch (cmd) {
-    case PROTOCMD_INIT:
-    case PROTOCMD_BIND:
-        CLOCK_StopTimer();
-        return 0;
-    case PROTOCMD_DEINIT:
-    case PROTOCMD_RESET:
-        // The nRF24L01 has no identity register to test: its reset always succeeds.
-        CLOCK_StopTimer();
-        return 1;
-    case PROTOCMD_CHECK_AUTOBIND:
-        return 1;
-    case PROTOCMD_NUMCHAN:
-        return 16;
-    case PROTOCMD_DEFAULT_NUMCHAN:
-        return 16;
-    case PROTOCMD_GETOPTIONS:
-        return (intptr_t)inav_opts;
-    case PROTOCMD_TELEMETRYSTATE:
-        return Model.proto_opts[PROTOOPTS_TELEMETRY] == TELEMETRY_OPT_ON ? PROTO_TELEM_ON
-                                                                         : PROTO_TELEM_OFF;
-    case PROTOCMD_TELEMETRYTYPE:
-        return TELEM_DSM;
-    default:
-        return 0;
-    }
+    return PROTOCOL_FixedAnswers(cmd, &inav_cmds);
 }

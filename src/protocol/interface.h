@@ -7,6 +7,22 @@
 
 #include "protocol/protocol.h"
 
+// What a protocol whose radio side is not written yet answers: the facts of the protocol table,
+// a chip reset, and nothing that starts the radio.
+struct proto_fixed {
+    int (*reset)(void);         // the chip's reset, or NULL for a chip that always answers
+    u8 autobind;                // binds at every start
+    u8 num_channels;            // the most it sends
+    u8 default_channels;        // what a new model uses
+    u8 reports_id;              // the current id is the model's fixed id (else 0)
+    const char *const *options; // its option list, or NULL
+    s8 telemetry_option;        // the option that switches telemetry, or -1: none
+    u8 telemetry_on;            // that option's value for "on"
+    u8 telemetry_type;          // the telemetry value set it fills
+};
+
+intptr_t PROTOCOL_FixedAnswers(enum ProtoCmds cmd, const struct proto_fixed *p);
+
 // CYRF6936
 intptr_t ZARN_Cmds(enum ProtoCmds cmd);
 intptr_t WK2x01_Cmds(enum ProtoCmds cmd);

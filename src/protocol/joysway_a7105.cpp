@@ -4,27 +4,18 @@
 // Joysway on the A7105. The radio side of this protocol is not written yet: the handler answers
 // what is fixed about the protocol and resets its chip, but starting or binding it sends nothing.
 
+static const struct proto_fixed joysway_cmds = {
+    .reset = A7105_Reset,
+    .autobind = 1,
+    .num_channels = 4,
+    .default_channels = 4,
+    .reports_id = 1,
+    .options = NULL,
+    .telemetry_option = -1,
+    .telemetry_on = 0,
+    .telemetry_type = 0,
+};
+
 intptr_t JOYSWAY_Cmds(enum ProtoCmds cmd) {
-    switch (cmd) {
-    case PROTOCMD_INIT:
-    case PROTOCMD_BIND:
-        CLOCK_StopTimer();
-        return 0;
-    case PROTOCMD_DEINIT:
-    case PROTOCMD_RESET:
-        CLOCK_StopTimer();
-        return A7105_Reset() ? 1 : -1;
-    case PROTOCMD_CHECK_AUTOBIND:
-        return 1;
-    case PROTOCMD_NUMCHAN:
-        return 4;
-    case PROTOCMD_DEFAULT_NUMCHAN:
-        return 4;
-    case PROTOCMD_CURRENT_ID:
-        return Model.fixed_id;
-    case PROTOCMD_TELEMETRYSTATE:
-        return PROTO_TELEM_UNSUPPORTED;
-    default:
-        return 0;
-    }
+    return PROTOCOL_FixedAnswers(cmd, &joysway_cmds);
 }

@@ -5,28 +5,18 @@
 // handler answers what is fixed about the protocol, but starting or binding it sends nothing. Its
 // option list comes with the radio side.
 
+static const struct proto_fixed kn_cmds = {
+    .reset = NULL,
+    .autobind = 0,
+    .num_channels = 11,
+    .default_channels = 11,
+    .reports_id = 1,
+    .options = NULL,
+    .telemetry_option = -1,
+    .telemetry_on = 0,
+    .telemetry_type = 0,
+};
+
 intptr_t KN_Cmds(enum ProtoCmds cmd) {
-    switch (cmd) {
-    case PROTOCMD_INIT:
-    case PROTOCMD_BIND:
-        CLOCK_StopTimer();
-        return 0;
-    case PROTOCMD_DEINIT:
-    case PROTOCMD_RESET:
-        // The nRF24L01 has no identity register to test: its reset always succeeds.
-        CLOCK_StopTimer();
-        return 1;
-    case PROTOCMD_CHECK_AUTOBIND:
-        return 0;
-    case PROTOCMD_NUMCHAN:
-        return 11;
-    case PROTOCMD_DEFAULT_NUMCHAN:
-        return 11;
-    case PROTOCMD_CURRENT_ID:
-        return Model.fixed_id;
-    case PROTOCMD_TELEMETRYSTATE:
-        return PROTO_TELEM_UNSUPPORTED;
-    default:
-        return 0;
-    }
+    return PROTOCOL_FixedAnswers(cmd, &kn_cmds);
 }

@@ -5,36 +5,24 @@
 // the handler answers what is fixed about the protocol, but starting or binding it sends nothing.
 
 // clang-format off
-static const char *mt99xx_opts[] = {
+static const char *const mt99xx_opts[] = {
     "Format", "MT9916", "H7", "YZ i6S", "LS114", NULL,
     NULL,
 };
 // clang-format on
 
+static const struct proto_fixed mt99xx_cmds = {
+    .reset = NULL,
+    .autobind = 1,
+    .num_channels = 9,
+    .default_channels = 9,
+    .reports_id = 1,
+    .options = mt99xx_opts,
+    .telemetry_option = -1,
+    .telemetry_on = 0,
+    .telemetry_type = 0,
+};
+
 intptr_t MT99XX_Cmds(enum ProtoCmds cmd) {
-    switch (cmd) {
-    case PROTOCMD_INIT:
-    case PROTOCMD_BIND:
-        CLOCK_StopTimer();
-        return 0;
-    case PROTOCMD_DEINIT:
-    case PROTOCMD_RESET:
-        // The nRF24L01 has no identity register to test: its reset always succeeds.
-        CLOCK_StopTimer();
-        return 1;
-    case PROTOCMD_CHECK_AUTOBIND:
-        return 1;
-    case PROTOCMD_NUMCHAN:
-        return 9;
-    case PROTOCMD_DEFAULT_NUMCHAN:
-        return 9;
-    case PROTOCMD_CURRENT_ID:
-        return Model.fixed_id;
-    case PROTOCMD_GETOPTIONS:
-        return (intptr_t)mt99xx_opts;
-    case PROTOCMD_TELEMETRYSTATE:
-        return PROTO_TELEM_UNSUPPORTED;
-    default:
-        return 0;
-    }
+    return PROTOCOL_FixedAnswers(cmd, &mt99xx_cmds);
 }

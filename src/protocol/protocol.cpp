@@ -449,3 +449,35 @@ int PROTOCOL_GetOption(const char *const *list, int k, struct ProtoOption *opt) 
     }
     return 0;
 }
+
+intptr_t PROTOCOL_FixedAnswers(enum ProtoCmds cmd, const struct proto_fixed *p) {
+    switch (cmd) {
+    case PROTOCMD_INIT:
+    case PROTOCMD_BIND:
+        CLOCK_StopTimer();
+        return 0;
+    case PROTOCMD_DEINIT:
+    case PROTOCMD_RESET:
+        CLOCK_StopTimer();
+        if (!p->reset) return 1;
+        return p->reset() ? 1 : -1;
+    case PROTOCMD_CHECK_AUTOBIND:
+        return p->autobind;
+    case PROTOCMD_NUMCHAN:
+        return p->num_channels;
+    case PROTOCMD_DEFAULT_NUMCHAN:
+        return p->default_channels;
+    case PROTOCMD_CURRENT_ID:
+        return p->reports_id ? (intptr_t)Model.fixed_id : 0;
+    case PROTOCMD_GETOPTIONS:
+        return (intptr_t)p->options;
+    case PROTOCMD_TELEMETRYSTATE:
+        if (p->telemetry_option < 0) return PROTO_TELEM_UNSUPPORTED;
+        return Model.proto_opts[p->telemetry_option] == p->telemetry_on ? PROTO_TELEM_ON
+                                                                        : PROTO_TELEM_OFF;
+    case PROTOCMD_TELEMETRYTYPE:
+        return p->telemetry_type;
+    default:
+        return 0;
+    }
+}

@@ -6,36 +6,24 @@
 // sends nothing.
 
 // clang-format off
-static const char *q303_opts[] = {
+static const char *const q303_opts[] = {
     "Format", "Q303", "CX35", "CX10D", "CX10WD", NULL,
     NULL,
 };
 // clang-format on
 
+static const struct proto_fixed q303_cmds = {
+    .reset = NULL,
+    .autobind = 1,
+    .num_channels = 11,
+    .default_channels = 11,
+    .reports_id = 1,
+    .options = q303_opts,
+    .telemetry_option = -1,
+    .telemetry_on = 0,
+    .telemetry_type = 0,
+};
+
 intptr_t Q303_Cmds(enum ProtoCmds cmd) {
-    switch (cmd) {
-    case PROTOCMD_INIT:
-    case PROTOCMD_BIND:
-        CLOCK_StopTimer();
-        return 0;
-    case PROTOCMD_DEINIT:
-    case PROTOCMD_RESET:
-        // The nRF24L01 has no identity register to test: its reset always succeeds.
-        CLOCK_StopTimer();
-        return 1;
-    case PROTOCMD_CHECK_AUTOBIND:
-        return 1;
-    case PROTOCMD_NUMCHAN:
-        return 11;
-    case PROTOCMD_DEFAULT_NUMCHAN:
-        return 11;
-    case PROTOCMD_CURRENT_ID:
-        return Model.fixed_id;
-    case PROTOCMD_GETOPTIONS:
-        return (intptr_t)q303_opts;
-    case PROTOCMD_TELEMETRYSTATE:
-        return PROTO_TELEM_UNSUPPORTED;
-    default:
-        return 0;
-    }
+    return PROTOCOL_FixedAnswers(cmd, &q303_cmds);
 }

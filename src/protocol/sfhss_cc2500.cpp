@@ -6,36 +6,25 @@
 // nothing.
 
 // clang-format off
-static const char *sfhss_opts[] = {
+static const char *const sfhss_opts[] = {
     "Freq-Fine", "-127", "127", NULL,
     "Freq-Coarse", "-127", "127", NULL,
     NULL,
 };
 // clang-format on
 
+static const struct proto_fixed sfhss_cmds = {
+    .reset = CC2500_Reset,
+    .autobind = 1,
+    .num_channels = 8,
+    .default_channels = 8,
+    .reports_id = 1,
+    .options = sfhss_opts,
+    .telemetry_option = -1,
+    .telemetry_on = 0,
+    .telemetry_type = 0,
+};
+
 intptr_t SFHSS_Cmds(enum ProtoCmds cmd) {
-    switch (cmd) {
-    case PROTOCMD_INIT:
-    case PROTOCMD_BIND:
-        CLOCK_StopTimer();
-        return 0;
-    case PROTOCMD_DEINIT:
-    case PROTOCMD_RESET:
-        CLOCK_StopTimer();
-        return CC2500_Reset() ? 1 : -1;
-    case PROTOCMD_CHECK_AUTOBIND:
-        return 1;
-    case PROTOCMD_NUMCHAN:
-        return 8;
-    case PROTOCMD_DEFAULT_NUMCHAN:
-        return 8;
-    case PROTOCMD_CURRENT_ID:
-        return Model.fixed_id;
-    case PROTOCMD_GETOPTIONS:
-        return (intptr_t)sfhss_opts;
-    case PROTOCMD_TELEMETRYSTATE:
-        return PROTO_TELEM_UNSUPPORTED;
-    default:
-        return 0;
-    }
+    return PROTOCOL_FixedAnswers(cmd, &sfhss_cmds);
 }

@@ -6,7 +6,7 @@
 // nothing.
 
 // clang-format off
-static const char *v202_opts[] = {
+static const char *const v202_opts[] = {
     "Format", "V202", "JXD-506", NULL,
     "Re-bind", "No", "Yes", NULL,
     "250kbps", "No", "Yes", NULL,
@@ -14,30 +14,18 @@ static const char *v202_opts[] = {
 };
 // clang-format on
 
+static const struct proto_fixed v202_cmds = {
+    .reset = NULL,
+    .autobind = 0,
+    .num_channels = 12,
+    .default_channels = 6,
+    .reports_id = 1,
+    .options = v202_opts,
+    .telemetry_option = -1,
+    .telemetry_on = 0,
+    .telemetry_type = 0,
+};
+
 intptr_t V202_Cmds(enum ProtoCmds cmd) {
-    switch (cmd) {
-    case PROTOCMD_INIT:
-    case PROTOCMD_BIND:
-        CLOCK_StopTimer();
-        return 0;
-    case PROTOCMD_DEINIT:
-    case PROTOCMD_RESET:
-        // The nRF24L01 has no identity register to test: its reset always succeeds.
-        CLOCK_StopTimer();
-        return 1;
-    case PROTOCMD_CHECK_AUTOBIND:
-        return 0;
-    case PROTOCMD_NUMCHAN:
-        return 12;
-    case PROTOCMD_DEFAULT_NUMCHAN:
-        return 6;
-    case PROTOCMD_CURRENT_ID:
-        return Model.fixed_id;
-    case PROTOCMD_GETOPTIONS:
-        return (intptr_t)v202_opts;
-    case PROTOCMD_TELEMETRYSTATE:
-        return PROTO_TELEM_UNSUPPORTED;
-    default:
-        return 0;
-    }
+    return PROTOCOL_FixedAnswers(cmd, &v202_cmds);
 }

@@ -5,28 +5,18 @@
 // answers what is fixed about the protocol, but starting or binding it sends nothing. Its option
 // list (the formats and "USE A.ACK") comes with the radio side.
 
+static const struct proto_fixed yd717_cmds = {
+    .reset = NULL,
+    .autobind = 1,
+    .num_channels = 9,
+    .default_channels = 5,
+    .reports_id = 1,
+    .options = NULL,
+    .telemetry_option = -1,
+    .telemetry_on = 0,
+    .telemetry_type = 0,
+};
+
 intptr_t YD717_Cmds(enum ProtoCmds cmd) {
-    switch (cmd) {
-    case PROTOCMD_INIT:
-    case PROTOCMD_BIND:
-        CLOCK_StopTimer();
-        return 0;
-    case PROTOCMD_DEINIT:
-    case PROTOCMD_RESET:
-        // The nRF24L01 has no identity register to test: its reset always succeeds.
-        CLOCK_StopTimer();
-        return 1;
-    case PROTOCMD_CHECK_AUTOBIND:
-        return 1;
-    case PROTOCMD_NUMCHAN:
-        return 9;
-    case PROTOCMD_DEFAULT_NUMCHAN:
-        return 5;
-    case PROTOCMD_CURRENT_ID:
-        return Model.fixed_id;
-    case PROTOCMD_TELEMETRYSTATE:
-        return PROTO_TELEM_UNSUPPORTED;
-    default:
-        return 0;
-    }
+    return PROTOCOL_FixedAnswers(cmd, &yd717_cmds);
 }
