@@ -5,7 +5,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$top/build
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" --target gui_bench filesystem
+cmake --build "$build" -j6 --target gui_bench filesystem
 bench=$build/bench/gui_bench
 "$bench" "$build" --benchmark_min_time=1
 
