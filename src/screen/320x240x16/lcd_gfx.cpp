@@ -312,8 +312,7 @@ static void fill_area(int x, int y, int w, int h, unsigned color) {
     if (y1 > LCD_HEIGHT - 1) y1 = LCD_HEIGHT - 1;
     if (x > x1 || y > y1) return;
     LCD_DrawStart((unsigned)x, (unsigned)y, (unsigned)x1, (unsigned)y1, DRAW_NWSE);
-    for (int n = (x1 - x + 1) * (y1 - y + 1); n > 0; n--)
-        LCD_DrawPixel(color);
+    LCD_FillPixels(color, (unsigned)((x1 - x + 1) * (y1 - y + 1)));
     LCD_DrawStop();
 }
 
@@ -468,6 +467,7 @@ static enum bmp_result read_bmp_header(struct fcache_file *fh, struct bmp_info *
 static void draw_bmp_rows(struct fcache_file *fh, const struct bmp_info *bmp, int x, int y, int w,
                           int h, int x_off, int y_off) {
     static u8 row_buffer[IMAGE_ROW_PIXELS * 2];
+    static u16 colors[IMAGE_ROW_PIXELS];
     if (w <= 0 || h <= 0 || x >= LCD_WIDTH || y >= LCD_HEIGHT) return;
     int shown_w = w < LCD_WIDTH - x ? w : LCD_WIDTH - x;
     int shown_h = h < LCD_HEIGHT - y ? h : LCD_HEIGHT - y; // rows 0..shown_h-1 of the window
@@ -491,16 +491,21 @@ static void draw_bmp_rows(struct fcache_file *fh, const struct bmp_info *bmp, in
         }
         if (!bmp->transparent) {
             for (int i = 0; i < shown_w; i++)
-                LCD_DrawPixel(rd16(row + 2 * i));
+                colors[i] = rd16(row + 2 * i);
+            LCD_DrawPixels(colors, (unsigned)shown_w);
             continue;
         }
         // A skipped pixel leaves the cursor behind, and placing a pixel moves the window's row
-        // start, so after either the next opaque pixel is placed at its own position.
+        // start, so after either the next opaque pixel is placed at its own position; the
+        // opaque pixels that follow it go out as one run.
         int need_place = row_had_gap;
         row_had_gap = 0;
+        int run = 0;
         for (int i = 0; i < shown_w; i++) {
             u16 p = rd16(row + 2 * i);
             if (!(p & ARGB1555_OPAQUE)) {
+                LCD_DrawPixels(colors, (unsigned)run);
+                run = 0;
                 need_place = 1;
                 row_had_gap = 1;
                 continue;
@@ -510,9 +515,10 @@ static void draw_bmp_rows(struct fcache_file *fh, const struct bmp_info *bmp, in
                 LCD_DrawPixelXY((unsigned)(x + i), (unsigned)(y + r), color);
                 need_place = 0;
             } else {
-                LCD_DrawPixel(color);
+                colors[run++] = color;
             }
         }
+        LCD_DrawPixels(colors, (unsigned)run);
     }
     LCD_DrawStop();
 }
