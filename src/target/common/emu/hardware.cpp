@@ -186,11 +186,17 @@ static void put_row_run(const u16 *colors, unsigned color, unsigned count) {
         if (gui.y < LCD_HEIGHT && gui.x < LCD_WIDTH) {
             unsigned shown = gui.x + run <= LCD_WIDTH ? run : LCD_WIDTH - gui.x;
             u8 *p = &gui.image[(gui.y * LCD_WIDTH + gui.x) * 3];
-            for (unsigned i = 0; i < shown; i++, p += 3) {
-                unsigned c = colors ? colors[i] : color;
-                p[0] = (u8)((c >> 8) & 0xF8);
-                p[1] = (u8)((c >> 3) & 0xFC);
-                p[2] = (u8)((c << 3) & 0xF8);
+            if (colors) {
+                for (unsigned i = 0; i < shown; i++, p += 3) {
+                    p[0] = (u8)((colors[i] >> 8) & 0xF8);
+                    p[1] = (u8)((colors[i] >> 3) & 0xFC);
+                    p[2] = (u8)((colors[i] << 3) & 0xF8);
+                }
+            } else {
+                const u8 red = (u8)((color >> 8) & 0xF8), green = (u8)((color >> 3) & 0xFC),
+                         blue = (u8)((color << 3) & 0xF8);
+                for (unsigned i = 0; i < shown; i++, p += 3)
+                    p[0] = red, p[1] = green, p[2] = blue;
             }
         }
         if (colors) colors += run;
