@@ -57,5 +57,7 @@ s32 EMU_ReadInput(int channel);
 u32 EMU_PixelsDrawn(void);
 // Whether the image changed since the last call, clearing the mark.
 int EMU_TakeImageChanged(void);
+// The rectangle of every pixel stored since the last call (0 when none), clearing it.
+int EMU_TakeDirtyRect(int *x, int *y, int *w, int *h);
 
 #endif
