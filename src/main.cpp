@@ -80,6 +80,7 @@ int main(void) {
     MUSIC_Play(MUSIC_STARTUP);
     GUI_HandleButtons(1);
     MIXER_Init();
+    TELEMETRY_Init();
     PAGE_Init();
     CLOCK_StartWatchdog();
     DATALOG_Init();

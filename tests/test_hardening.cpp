@@ -4,6 +4,8 @@
 #include "page_fixture.h"
 #include "config/model.h"
 #include "config/tx.h"
+#include "telemetry.h"
+#include "protocol/protocol.h"
 
 #include <string>
 
@@ -35,6 +37,52 @@ TEST_F(Hardening, ACurrentModelWithoutItsFileSendsTheEditsToTheFirstModel) {
         EXPECT_FALSE(std::filesystem::exists(root + "/models/model83.ini"));
         EXPECT_NE(sim::ReadFile("models/model1.ini").find("name=Edited\n"), std::string::npos);
         EXPECT_NE(sim::Console().find(std::string("current_model=") + value), std::string::npos);
+    }
+}
+
+// The desktop clock may read anything when the program starts: the made-up telemetry of the
+// ZARN protocol trips an alarm within a second and it sounds every two seconds, wherever the
+// clock starts, also across its wrap.
+TEST_F(Hardening, TelemetryAlarmsSoundWhateverTheClockReadsAtStart) {
+    for (u32 start : {0x80000000u - 1000, 0u - 1000, 0u}) {
+        SCOPED_TRACE(start);
+        TearDown();
+        sim::Reset(start);
+        BUTTON_Init();
+        GUI_Init();
+        memset(&Model, 0, sizeof(Model));
+        memset(&Transmitter, 0, sizeof(Transmitter));
+        root = sim::MakeFileSystem();
+        std::filesystem::copy(StagedFileSystem(), root,
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::overwrite_existing);
+        SafeControls();
+        std::string model = sim::ReadFile("models/model4.ini");
+        size_t at = model.find("[radio]\n");
+        ASSERT_NE(at, std::string::npos);
+        model.insert(at + 8, "fixed_id=123456\n");
+        char name[TELEM_STR_LEN];
+        TELEMETRY_SetType(TELEM_ZARN);
+        model += std::string("[telemalarm1]\nsource=") +
+                 TELEMETRY_ShortName(name, TELEM_ZARN_VOLT1) + "\nvalue=-100000\n";
+        sim::WriteFile("models/model4.ini", model);
+        sim::WriteFile("tx.ini", "splash_delay=1\ncurrent_model=4\n");
+        sim::SetLoopback(true); // no receiver answers: the protocol makes its values up
+        sim::Boot(3000);
+        ASSERT_TRUE(sim::Running());
+        ASSERT_EQ(Model.telem_alarm[0], TELEM_ZARN_VOLT1);
+        size_t before = sim::Notes().size();
+        u32 from = sim::Now();
+        sim::Advance(6000);
+        EXPECT_TRUE(TELEMETRY_HasAlarm(TELEM_ZARN_VOLT1));
+        std::vector<u32> starts; // of the alarm's first note, one per sounding
+        for (size_t i = before; i < sim::Notes().size(); i++)
+            if (starts.empty() || sim::Notes()[i].ms - starts.back() >= 1500)
+                starts.push_back(sim::Notes()[i].ms);
+        ASSERT_GE(starts.size(), 2u);
+        EXPECT_LE(starts[0] - from, 2100u);
+        EXPECT_GE(starts[1] - starts[0], 2000u);
+        EXPECT_LE(starts[1] - starts[0], 2700u);
     }
 }
 
