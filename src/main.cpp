@@ -154,7 +154,7 @@ void TOUCH_Handler(void) {
 }
 
 void medium_priority_cb(void) {
-    MIXER_CalcChannels();
+    if (!PROTOCOL_ModelChanging()) MIXER_CalcChannels();
 }
 
 void Banner(void) {

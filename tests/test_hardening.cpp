@@ -4,7 +4,10 @@
 #include "page_fixture.h"
 #include "config/model.h"
 #include "config/tx.h"
+#include "main.h"
 #include "telemetry.h"
+#include "inputs.h"
+#include "mixer.h"
 #include "protocol/protocol.h"
 
 #include <string>
@@ -83,6 +86,67 @@ TEST_F(Hardening, TelemetryAlarmsSoundWhateverTheClockReadsAtStart) {
         EXPECT_LE(starts[0] - from, 2100u);
         EXPECT_GE(starts[1] - starts[0], 2000u);
         EXPECT_LE(starts[1] - starts[0], 2700u);
+    }
+}
+
+// Loading, resetting or applying a template replaces Model line by line. A tick that comes in
+// the middle must run neither the mixer nor the radio on the half-read model.
+class ModelChange : public SimTest {
+  protected:
+    void SetUp() override {
+        SimTest::SetUp();
+        sim::MakeFileSystem();
+        ASSERT_TRUE(FS_Mount(NULL, NULL));
+        std::string model = "name=Test\n[radio]\nnum_channels=8\n";
+        for (int ch = 1; ch <= 8; ch++)
+            model += "[channel" + std::to_string(ch) +
+                     "]\ntemplate=simple\n[mixer]\nsrc=THR\ndest=Ch" + std::to_string(ch) +
+                     "\nscalar=" + std::to_string(10 * ch) + "\n";
+        for (const char *file :
+             {"models/model1.ini", "models/model2.ini", "models/default.ini", "template/test.ini"})
+            sim::WriteFile(file, model);
+        CONFIG_ReadModel(1);
+        MIXER_Init();
+        sim::SetInput(INP_THROTTLE, 5000);
+        CLOCK_SetMsecCallback(MEDIUM_PRIORITY, 5);
+        steps = 0;
+        CLOCK_StartTimer(1, [] {
+            steps++;
+            return (u16)1;
+        });
+    }
+    static int steps;
+};
+int ModelChange::steps;
+
+TEST_F(ModelChange, NeitherMixerNorRadioRunsWhileTheModelIsReplaced) {
+    const struct {
+        const char *name;
+        void (*change)(void);
+    } cases[] = {
+        {"load", [] { CONFIG_ReadModel(2); }},
+        {"reset", [] { CONFIG_ResetModel(); }},
+        {"template", [] { CONFIG_ReadTemplate("test.ini"); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        sim::Advance(20);
+        ASSERT_GT(steps, 0);
+        ASSERT_EQ(Channels[1], 5000 * 20 / 100); // the mixer runs
+        for (int i = 0; i < NUM_OUT_CHANNELS; i++)
+            Channels[i] = 12345; // no pass may write these until the change is over
+        int steps_before = steps;
+        u32 start = sim::Now();
+        sim::TickOnWatchdog(true);
+        c.change();
+        sim::TickOnWatchdog(false);
+        EXPECT_GE(sim::Now() - start, 20u); // the tick came many times during the change
+        for (int i = 0; i < NUM_OUT_CHANNELS; i++)
+            EXPECT_EQ(Channels[i], 12345) << i;
+        EXPECT_EQ(steps, steps_before);
+        sim::Advance(10);
+        EXPECT_EQ(Channels[1], 5000 * 20 / 100); // and runs again afterwards
     }
 }
 

@@ -1234,7 +1234,7 @@ static int elem_used(const struct elem *e) {
     return e->blob[0] || e->blob[1] || (e->blob[2] & 0x03);
 }
 
-u8 CONFIG_ReadModel(u8 model_num) {
+static u8 read_model(u8 model_num) {
     char file[PATH_LEN];
     crc32 = 0;
     Transmitter.current_model = model_num;
@@ -1288,6 +1288,13 @@ u8 CONFIG_IsModelChanged(void) {
     return Crc(&Model, sizeof(Model)) != crc32;
 }
 
+u8 CONFIG_ReadModel(u8 model_num) {
+    PROTOCOL_BeginModelChange();
+    u8 result = read_model(model_num);
+    PROTOCOL_EndModelChange();
+    return result;
+}
+
 u8 CONFIG_SaveModelIfNeeded(void) {
     if (CONFIG_IsModelChanged()) CONFIG_WriteModel(Transmitter.current_model);
     return 1;
@@ -1296,16 +1303,18 @@ u8 CONFIG_SaveModelIfNeeded(void) {
 void CONFIG_ResetModel(void) {
     u8 model_num = Transmitter.current_model;
     PROTOCOL_DeInit();
-    CONFIG_ReadModel(0);
+    PROTOCOL_BeginModelChange();
+    read_model(0);
     Transmitter.current_model = model_num;
     tfp_snprintf(Model.name, sizeof(Model.name), "Model%d", model_num);
+    PROTOCOL_EndModelChange();
 }
 
 u8 CONFIG_GetCurrentModel(void) {
     return Transmitter.current_model;
 }
 
-u8 CONFIG_ReadTemplate(const char *filename) {
+static u8 read_template(const char *filename) {
     char file[PATH_LEN];
     tfp_snprintf(file, sizeof(file), "%s/%s", TEMPLATE_DIR, filename);
     clear_model(0);
@@ -1323,6 +1332,13 @@ u8 CONFIG_ReadTemplate(const char *filename) {
     STDMIXER_Preset();
     if (Model.mixer_mode == MIXER_STANDARD) STDMIXER_SetChannelOrderByProtocol();
     return 1;
+}
+
+u8 CONFIG_ReadTemplate(const char *filename) {
+    PROTOCOL_BeginModelChange();
+    u8 result = read_template(filename);
+    PROTOCOL_EndModelChange();
+    return result;
 }
 
 static int is_ini_file(const char *name) {

@@ -193,6 +193,7 @@ void Reset(u32 start_ms) {
     exit_code = -1;
     TICK_Reset();
     EMU_ResetHardware();
+    EMU_WatchdogHook = nullptr;
     priority_ready = 0;
 }
 
@@ -236,6 +237,11 @@ void Advance(u32 ms) {
     }
     run_until_us = st.now_us + (u64)ms * 1000;
     give_turn(true);
+}
+
+void TickOnWatchdog(bool on) {
+    void (*tick_one_ms)(void) = [] { pass_time(1000); };
+    EMU_WatchdogHook = on ? tick_one_ms : nullptr;
 }
 
 void Schedule(u32 at_ms, void (*fn)(void)) {
@@ -306,7 +312,9 @@ void PowerOff() {
     gui.powerdown = 1;
 }
 
-void SetVoltage(unsigned millivolts) { st.millivolts = millivolts; }
+void SetVoltage(unsigned millivolts) {
+    st.millivolts = millivolts;
+}
 
 std::string Console() {
     return st.console;
@@ -357,7 +365,9 @@ void SetChipPresent(int module, bool present) {
     if (module >= 0 && module < TX_MODULE_LAST) st.chip_present[module] = present;
 }
 
-void SetLoopback(bool loopback) { st.loopback = loopback; }
+void SetLoopback(bool loopback) {
+    st.loopback = loopback;
+}
 
 const std::vector<Note> &Notes() {
     return st.notes;
@@ -388,7 +398,9 @@ void PWR_Shutdown(void) {
     throw Shutdown();
 }
 
-unsigned PWR_ReadVoltage(void) { return st.millivolts; }
+unsigned PWR_ReadVoltage(void) {
+    return st.millivolts;
+}
 
 void _usleep(u32 usec) {
     pass_time(usec);
@@ -498,7 +510,9 @@ u8 PROTOSPI_xfer(u8 byte) {
     return in;
 }
 
-int SPI_ProtoLoopback(void) { return st.loopback; }
+int SPI_ProtoLoopback(void) {
+    return st.loopback;
+}
 
 u8 PROTOSPI_read3wire(void) {
     return 0;
