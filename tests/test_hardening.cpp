@@ -150,4 +150,81 @@ TEST_F(ModelChange, NeitherMixerNorRadioRunsWhileTheModelIsReplaced) {
     }
 }
 
+// A model made for a module this transmitter lacks keeps everything it holds for that module.
+class MissingModule : public SimTest {
+  protected:
+    void SetUp() override {
+        SimTest::SetUp();
+        sim::MakeFileSystem();
+        ASSERT_TRUE(FS_Mount(NULL, NULL));
+        sim::WriteFile("models/model1.ini", kModel);
+        sim::ClearConsole();
+    }
+    static constexpr const char *kModel = "name=Frsky model\n"
+                                          "[radio]\nprotocol=FrskyX\nnum_channels=8\n\n"
+                                          "[protocol_opts]\nFreq-Fine=3\nTelemetry=On\n\n"
+                                          "[telemalarm1]\nsource=RSSI\nabove=1\nvalue=40\n"
+                                          "[telemalarm3]\nsource=Volt2\nvalue=500\n"
+                                          "[gui-320x240]\nBig-box=20,40,Timer1\n"
+                                          "Small-box=20,90,RSSI\nSmall-box=187,90,Ch3\n";
+};
+
+TEST_F(MissingModule, ItsLinesAreWrittenBackUnchangedAndTheConsoleSaysWhy) {
+    const struct {
+        const char *hardware; // nullptr: no hardware.ini
+        const char *why;
+    } cases[] = {
+        {"[modules]\nenable-cyrf6936=B12\n", "hardware.ini has no enable-cc2500 line in [modules]"},
+        {"[modules]\nenable-cc2500=None\n", "hardware.ini sets enable-cc2500 to None"},
+        {"[modules]\nenable-cc2500=Q9\n", "hardware.ini has enable-cc2500=Q9, which is no pin"},
+        {"", "hardware.ini has no enable-cc2500 line in [modules]"},
+        {nullptr, "there is no hardware.ini"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        SetUp();
+        if (c.hardware) sim::WriteFile("hardware.ini", c.hardware);
+        CONFIG_LoadTx();
+        CONFIG_ReadModel(1);
+        EXPECT_NE(
+            sim::Console().find(std::string("FrskyX needs the CC2500 module, which is missing: ") +
+                                c.why + "\n"),
+            std::string::npos)
+            << sim::Console();
+        strlcpy(Model.name, "Renamed", sizeof(Model.name));
+        CONFIG_WriteModel(1);
+        std::string file = sim::ReadFile("models/model1.ini");
+        for (const char *kept :
+             {"name=Renamed\n", "[protocol_opts]\nFreq-Fine=3\nTelemetry=On\n\n",
+              "[telemalarm1]\nsource=RSSI\nabove=1\nvalue=40\n",
+              "[telemalarm3]\nsource=Volt2\nvalue=500\n", "Small-box=20,90,RSSI\n",
+              "Big-box=20,40,Timer1\n", "Small-box=187,90,Ch3\n"})
+            EXPECT_NE(file.find(kept), std::string::npos) << kept << " missing from\n" << file;
+        // Read again, the same lines come back once more.
+        CONFIG_ReadModel(1);
+        CONFIG_WriteModel(1);
+        EXPECT_EQ(sim::ReadFile("models/model1.ini"), file);
+    }
+}
+
+TEST_F(MissingModule, AnotherProtocolOrAMovedBoxDropsWhatWasKept) {
+    sim::WriteFile("hardware.ini", "[modules]\nenable-cyrf6936=B12\n");
+    CONFIG_LoadTx();
+    CONFIG_ReadModel(1);
+    // The box moves: its kept name stays with the old place only.
+    struct elem *box = &Model.pagecfg2.elem[1];
+    s16 data[6] = {40, 90, 0, 0, 0, 0};
+    create_element(box, ELEM_SMALLBOX, data);
+    CONFIG_WriteModel(1);
+    std::string file = sim::ReadFile("models/model1.ini");
+    EXPECT_EQ(file.find("RSSI\n"), file.find("source=RSSI\n") + 7) << file; // only the alarm
+    EXPECT_NE(file.find("Small-box=40,90,None\n"), std::string::npos) << file;
+
+    Model.protocol = PROTOCOL_ZARN;
+    CONFIG_WriteModel(1);
+    file = sim::ReadFile("models/model1.ini");
+    EXPECT_EQ(file.find("Freq-Fine"), std::string::npos) << file;
+    EXPECT_EQ(file.find("RSSI"), std::string::npos) << file;
+}
+
 } // namespace

@@ -143,6 +143,14 @@ void PROTOCOL_Load(int no_dlg) {
         PROTO_Cmds = NULL;
         loaded_protocol = Model.protocol;
         tfp_printf("Module is not defined!\n");
+        char why[80];
+        int module = get_module(Model.protocol);
+        if (missing_modules[module])
+            strlcpy(why, "it did not answer when the transmitter started", sizeof(why));
+        else
+            CONFIG_MissingModuleReason(module, why, sizeof(why));
+        tfp_printf("%s needs the %s module, which is missing: %s\n", ProtocolNames[Model.protocol],
+                   MODULE_NAME[module], why);
         return;
     }
     int protocol = Model.protocol;
