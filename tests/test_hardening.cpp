@@ -43,6 +43,43 @@ TEST_F(Hardening, ACurrentModelWithoutItsFileSendsTheEditsToTheFirstModel) {
     }
 }
 
+// Without a theme, or with one whose fonts are all unreadable, the screen keeps its texts:
+// the main page shows the model's name and the menu its entries.
+TEST_F(Hardening, WithoutAThemeTheScreenStillShowsText) {
+    const struct {
+        const char *name;
+        void (*damage)(const std::string &root);
+    } cases[] = {
+        {"no theme",
+         [](const std::string &r) { std::filesystem::remove(r + "/media/config.ini"); }},
+        {"broken theme",
+         [](const std::string &) { sim::WriteFile("media/config.ini", std::string(500, '\x01')); }},
+        {"no fonts",
+         [](const std::string &r) {
+             for (const auto &e : std::filesystem::directory_iterator(r + "/media"))
+                 if (e.path().extension() == ".fon") std::filesystem::remove(e.path());
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        c.damage(root);
+        BootToMain();
+        Shot(std::string("theme_") + std::to_string(&c - cases));
+        // The model's name in the header, between the icons on the left and on the right: the
+        // only light pixels there on the dark header.
+        int ink = 0;
+        for (int y = 5; y < 35; y++)
+            for (int x = 100; x < 220; x++) {
+                u32 p = sim::Pixel(x, y);
+                ink += (p >> 16 & 0xFF) > 0xA0 && (p >> 8 & 0xFF) > 0xA0 && (p & 0xFF) > 0xA0;
+            }
+        EXPECT_GT(ink, 30);
+        TearDown();
+    }
+}
+
 // The desktop clock may read anything when the program starts: the made-up telemetry of the
 // ZARN protocol trips an alarm within a second and it sounds every two seconds, wherever the
 // clock starts, also across its wrap.
