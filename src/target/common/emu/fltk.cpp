@@ -20,7 +20,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/time.h>
+#include <time.h>
 #include <unistd.h>
 
 #define WINDOW_WIDTH     (LCD_WIDTH + 340)
@@ -284,10 +284,13 @@ void CLOCK_Init(void) {
     }
 }
 
+// Every due time of the firmware is measured on this clock, so it must never jump: the wall
+// clock can be set back or forward while the program runs, the monotonic clock cannot. The
+// date shown to the user comes from the real-time clock instead.
 u32 CLOCK_getms(void) {
-    struct timeval tv;
-    gettimeofday(&tv, NULL);
-    return (u32)((u64)tv.tv_sec * 1000 + (u64)tv.tv_usec / 1000);
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (u32)((u64)ts.tv_sec * 1000 + (u64)ts.tv_nsec / 1000000);
 }
 
 int PWR_CheckPowerSwitch(void) {

@@ -134,8 +134,11 @@ void EMU_SetStickPositions(void) {
         gui.throttle = 0;
 }
 
+void (*EMU_WatchdogHook)(void);
+
 // The first feed after the window came up puts the sticks at their start positions.
 void CLOCK_ResetWatchdog(void) {
+    if (EMU_WatchdogHook) EMU_WatchdogHook();
     if (!gui.init) return;
     gui.init = 0;
     EMU_SetStickPositions();
