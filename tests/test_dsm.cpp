@@ -4,6 +4,7 @@
 #include "misc.h"
 #include "telemetry.h"
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <vector>
@@ -203,11 +204,11 @@ TEST_F(Dsm, DataPacketsOnAirForEveryChannelCountWithAndWithoutFixedId) {
         bool highspeed;
     } cases[] = {
         {PROTOCOL_DSMX, 4, 6, false},   {PROTOCOL_DSMX, 7, 7, false},
-        {PROTOCOL_DSMX, 8, 8, false},   {PROTOCOL_DSMX, 10, 10, true},
-        {PROTOCOL_DSMX, 12, 12, false}, {PROTOCOL_DSM2, 4, 6, false},
-        {PROTOCOL_DSM2, 7, 7, false},   {PROTOCOL_DSM2, 8, 8, true},
-        {PROTOCOL_DSM2, 10, 10, false}, {PROTOCOL_DSM2, 12, 12, false},
-        {PROTOCOL_DSM2, 14, 12, false},
+        {PROTOCOL_DSMX, 8, 8, false},   {PROTOCOL_DSMX, 9, 9, false},
+        {PROTOCOL_DSMX, 10, 10, true},  {PROTOCOL_DSMX, 12, 12, false},
+        {PROTOCOL_DSM2, 4, 6, false},   {PROTOCOL_DSM2, 7, 7, false},
+        {PROTOCOL_DSM2, 8, 8, true},    {PROTOCOL_DSM2, 10, 10, false},
+        {PROTOCOL_DSM2, 12, 12, false}, {PROTOCOL_DSM2, 14, 12, false},
     };
     for (const Case &c : cases) {
         for (u32 fixed_id : {0u, 0x12345678u}) {
@@ -308,7 +309,7 @@ TEST_F(Dsm, BindSendsOnePacketOnChannel13ThenFailsafesUntilTheSticksMove) {
         for (int input = 1; input <= 4; input++)
             sim::SetInput(input, 0);
         Model.protocol = c.protocol;
-        Model.num_channels = c.nch;
+        Model.num_channels = c.nch == 6 ? 4 : c.nch; // 4 go on air as 6
         Model.proto_opts[0] = c.telemetry;
         memset(Model.limits, 0, sizeof(Model.limits));
         Model.limits[0] = {};
@@ -438,6 +439,56 @@ TEST_F(Dsm, WithTelemetryTheFrameListensAndStays22ms) {
         // The receiver hears nothing on this bus: no value changes.
         for (int i = 0; i < TELEM_UPDATE_SIZE; i++)
             EXPECT_EQ(Telemetry.updated[i], 0u);
+    }
+}
+
+TEST_F(Dsm, WithTelemetryAFailedOrStuckSendResetsTheChip) {
+    struct Case {
+        const char *name;
+        bool telemetry;
+        u8 status;
+        bool stuck;
+        bool reset;
+    } cases[] = {
+        {"error", true, CYRF_TX_ERROR, false, true},
+        {"error, but sent", true, CYRF_TX_ERROR | CYRF_TX_DONE, false, false},
+        {"stuck", true, 0x00, true, true},
+        {"not confirmed", true, 0x00, false, false},
+        {"error without telemetry", false, CYRF_TX_ERROR, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PROTOCOL_DeInit();
+        sim::ClearBusLog();
+        Model.proto_opts[0] = c.telemetry;
+        sim::AnswerCommand(CYRF6936, CYRF_04_TX_IRQ_STATUS, {c.status}, -1);
+        sim::AnswerCommand(CYRF6936, CYRF_02_TX_CTRL, {(u8)(c.stuck ? CYRF_TX_GO : 0)}, -1);
+        PROTOCOL_Init(0);
+        RunPackets(2);
+        // Between the first sending and its repeat.
+        std::vector<Bytes> between;
+        bool after_first = false;
+        for (const sim::BusTransaction &t : Periods()) {
+            if (t.out == Bytes{0x82, 0x80}) {
+                if (after_first) break;
+                after_first = true;
+                continue;
+            }
+            if (after_first) between.push_back(t.out);
+        }
+        int polls = 0;
+        for (const Bytes &b : between)
+            polls += b == Bytes{0x04, 0x00};
+        EXPECT_EQ(polls, c.status & CYRF_TX_DONE ? 1 : 20);
+        std::vector<Bytes> reset = {
+            {0x83, 0x3F}, {0x86, 0x4A}, {0x92, 0x0A}, {0x9B, 0x55}, {0x9C, 0x05},
+            {0xB2, 0x3C}, {0xB5, 0x14}, {0x81, 0x10}, {0xA8, 0x02}, {0xA4, 0x04, 0x33, 0x33},
+            {0x83, 0x2F}, {0x90, 0xEA}, {0x9E, 0x00}, {0x9F, 0x00}, {0x8F, 0x28},
+            {0x8E, 0x80}};
+        auto found = std::search(between.begin(), between.end(), reset.begin(), reset.end());
+        EXPECT_EQ(found != between.end(), c.reset);
+        sim::AnswerCommand(CYRF6936, CYRF_04_TX_IRQ_STATUS, {}, 0);
+        sim::AnswerCommand(CYRF6936, CYRF_02_TX_CTRL, {}, 0);
     }
 }
 
