@@ -1,8 +1,13 @@
 #include "sim_fixture.h"
 #include "protocol/interface.h"
 #include "protocol/spi/cyrf6936.h"
+#include "datalog.h"
+#include "inputs.h"
+#include "main.h"
 #include "misc.h"
 #include "telemetry.h"
+
+#include <stdio.h>
 
 #include <algorithm>
 #include <functional>
@@ -782,6 +787,37 @@ TEST_F(DsmTelemetry, AReceiveCountAboveTheBufferReadsOnlyTheBuffer) {
         if (all[i].out[0] == CYRF_21_RX_BUFFER) read = all[i].out.size() - 1;
     EXPECT_EQ(read, 16u);
     EXPECT_EQ(Telemetry.value[TELEM_DSM_AMPS1], 300);
+}
+
+TEST_F(DsmTelemetry, FlightLogCountersGoIntoTheDataLog) {
+    sim::MakeFileSystem();
+    ASSERT_TRUE(FS_Mount(NULL, NULL));
+    sim::WriteFile(DATALOG_FILE, std::string(64, '\0'));
+    Transmitter.mode = MODE_1;
+    Model.mixer_mode = MIXER_ADVANCED;
+    for (auto &limit : Model.limits)
+        MIXER_SetDefaultLimit(&limit);
+    MIXER_Init();
+    CLOCK_SetMsecCallback(MEDIUM_PRIORITY, 5); // the mixer runs in the tick
+    Model.datalog.enable = INP_GEAR1;
+    sim::SetInput(INP_GEAR1, 10000);
+    memset(Model.datalog.source, 0, DATALOG_BYTES);
+    for (int id : {TELEM_DSM_FLOG_FADESA, TELEM_DSM_FLOG_FRAMELOSS, TELEM_DSM_FLOG_HOLDS})
+        DATALOG_ApplyMask(DLOG_TELEMETRY + id - 1, 1);
+    // Fades A 0x0102, frame losses 0x0304, holds 7.
+    Receive(F({0x7F, 0, 0x01, 0x02, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x03, 0x04, 0x00, 0x07,
+               0x01, 0xF4}));
+    DATALOG_Init();
+    sim::Advance(100);
+    DATALOG_Update();
+    std::string file = sim::ReadFile(DATALOG_FILE);
+    ASSERT_EQ(file.size(), 64u);
+    // Header: 2, 8, the rate, then the item bits: items 4, 8 and 9 in bytes 0 and 1.
+    Bytes expected = {2, 8, 0, 0x10, 0x03, 0,    0,    0,    0,    0,    0,    0,   0,
+                      0, 0, 0, 0,    0,    0xFF, 0x02, 0x01, 0x04, 0x03, 0x07, 0x00};
+    EXPECT_EQ(Bytes(file.begin(), file.begin() + (long)expected.size()), expected);
+    remove(DATALOG_FILE);
+    DATALOG_Init(); // without the file: closes it before the file system goes
 }
 
 } // namespace
