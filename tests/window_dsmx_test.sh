@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Starts the real emulator on the shipped model 2 (DSMX, seven channels, telemetry off) in a
 # virtual X display with a radio log, and checks from outside that DSMX packets go on air: the
-# transmitter identity's bytes A9 14 first, the packet sent twice on the first two channels of
-# the hopping list (42, 34, ... for this identity), then the power key ends it.
+# transmitter identity's bytes AE 14 first, the packet sent twice on the first two channels of
+# the hopping list (48, 26, ... for this identity), then the power key ends it.
 #   window_dsmx_test.sh EMULATOR BUILD_DIR
 set -euo pipefail
 emu=$1
@@ -27,7 +27,7 @@ wid=$(timeout 20 xdotool search --sync --name '^Tavrin$' | head -n 1) || fail "n
 
 # One protocol time unit is a millisecond on the desktop: the first data packet comes about
 # 20 seconds after the start, its repeat 4 seconds later.
-packet=' CYRF6936 ch=[0-9]+ pwr=[0-7] A9 14( [0-9A-F]{2}){14}$'
+packet=' CYRF6936 ch=[0-9]+ pwr=[0-7] AE 14( [0-9A-F]{2}){14}$'
 for _ in $(seq 1 600); do
   [ "$(grep -cE -- "$packet" radio.txt 2>/dev/null || true)" -ge 2 ] && break
   kill -0 "$pid" 2>/dev/null || fail "the emulator ended"
@@ -39,8 +39,8 @@ grep -vE -- "$packet" radio.txt | grep -q . && fail "other packets on the radio 
 mapfile -t lines < <(grep -E -- "$packet" radio.txt)
 ch() { echo "$1" | sed -E 's/.* ch=([0-9]+) .*/\1/'; }
 payload() { echo "$1" | sed -E 's/.* pwr=[0-7] //'; }
-[ "$(ch "${lines[0]}")" = 42 ] || fail "first packet not on channel 42: ${lines[0]}"
-[ "$(ch "${lines[1]}")" = 34 ] || fail "repeat not on channel 34: ${lines[1]}"
+[ "$(ch "${lines[0]}")" = 48 ] || fail "first packet not on channel 48: ${lines[0]}"
+[ "$(ch "${lines[1]}")" = 26 ] || fail "repeat not on channel 26: ${lines[1]}"
 [ "$(payload "${lines[0]}")" = "$(payload "${lines[1]}")" ] || fail "the repeat differs"
 
 xdotool windowfocus --sync "$wid"

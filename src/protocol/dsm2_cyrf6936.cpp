@@ -92,8 +92,9 @@ static const char *const dsm_opts[] = {
     NULL,
 };
 
-// The transmitter identity: receivers stay bound to it, so it never changes.
-static const u8 cyrfmfg_id[CYRF_MFG_ID_LEN] = {0x5E, 0x72, 0xA9, 0x14, 0xC3, 0x3B};
+// The transmitter identity: receivers stay bound to it, so it never changes. Its SOP column
+// is 0, so the data codes are columns 7 and 8 and the OrangeRx choice matters.
+static const u8 cyrfmfg_id[CYRF_MFG_ID_LEN] = {0x5E, 0x72, 0xAE, 0x14, 0xC3, 0x3B};
 
 static const u8 pncodes[PN_ROWS][PN_COLS][8] = {
     {
@@ -202,7 +203,11 @@ static u8 num_channels;
 static u8 binding;
 static u8 model;
 static u8 is_dsmx;
-static u8 gps_altitude_high; // sent in the GPS status frame, used by the next position frame
+static u8 gps_altitude_high;
+// Options that shape the frame, as they were at start.
+static u8 telemetry;
+static u8 orangerx;
+static u8 highspeed; // sent in the GPS status frame, used by the next position frame
 
 static int option(int opt) {
     return Model.proto_opts[opt] == OPT_ON;
@@ -263,7 +268,7 @@ static void build_bind_packet(void) {
     packet[10] = 0x01;
     packet[11] = num_channels;
     if (is_dsmx)
-        packet[12] = num_channels <= 7 && !option(PROTOOPTS_TELEMETRY) ? 0xA2 : 0xB2;
+        packet[12] = num_channels <= 7 && !telemetry ? 0xA2 : 0xB2;
     else
         packet[12] = num_channels <= 7 ? 0x01 : 0x02;
     packet[13] = 0x00;
@@ -285,7 +290,7 @@ static void initialize_bind_state(void) {
 
 static const u8 *channel_map(int upper) {
     if (num_channels <= 7) return ch_map7;
-    if (num_channels <= 10 && option(PROTOOPTS_HIGHSPEED)) return ch_map14[upper];
+    if (num_channels <= 10 && highspeed) return ch_map14[upper];
     return ch_map12[upper];
 }
 
@@ -336,7 +341,7 @@ static void set_sop_data_crc(void) {
     CYRF_ConfigCRCSeed(crcidx ? (u16)~crc : crc);
     CYRF_ConfigSOPCode(pncodes[row][sop_col]);
     memcpy(code, pncodes[row][data_col], 8);
-    if (row == ORANGERX_ROW && data_col == ORANGERX_COL && option(PROTOOPTS_ORANGERX))
+    if (row == ORANGERX_ROW && data_col == ORANGERX_COL && orangerx)
         memcpy(code + 8, orangerx_code, 8);
     else
         memcpy(code + 8, pncodes[row][data_col + 1], 8);
@@ -358,7 +363,7 @@ static u8 poll_tx_status(int polls) {
 // resets the chip; the codes follow with the next channel.
 static void check_first_send(void) {
     u8 status = poll_tx_status(TX_POLLS);
-    if (!option(PROTOOPTS_TELEMETRY)) return;
+    if (!telemetry) return;
     if ((status & TX_FAILED_MASK) == CYRF_TX_ERROR ||
         (CYRF_ReadRegister(CYRF_02_TX_CTRL) & CYRF_TX_GO)) {
         CYRF_Reset();
@@ -596,7 +601,7 @@ static void restart_receive(void) {
 // The last sending of a packet: power again (the range test may change it), then either
 // the next channel or a receive window.
 static u16 after_last_send(u16 next_state, u16 delay) {
-    if (!option(PROTOOPTS_TELEMETRY)) {
+    if (!telemetry) {
         set_sop_data_crc();
         state = next_state;
         return delay;
@@ -674,6 +679,9 @@ static void initialize(int bind) {
     CYRF_Reset();
     chip_setup();
     is_dsmx = Model.protocol == PROTOCOL_DSMX;
+    telemetry = option(PROTOOPTS_TELEMETRY);
+    orangerx = option(PROTOOPTS_ORANGERX);
+    highspeed = option(PROTOOPTS_HIGHSPEED);
     if (is_dsmx)
         DSM_HopChannels(cyrfmfg_id, channels);
     else
