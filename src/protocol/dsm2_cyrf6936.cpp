@@ -598,8 +598,8 @@ static void restart_receive(void) {
     CYRF_StartReceive();
 }
 
-// The last sending of a packet: power again (the range test may change it), then either
-// the next channel or a receive window.
+// After the repeat of a packet: without telemetry on to the next channel, with it a receive
+// window that ends the half frame.
 static u16 after_last_send(u16 next_state, u16 delay) {
     if (!telemetry) {
         set_sop_data_crc();
@@ -648,6 +648,7 @@ static u16 dsm2_cb(void) {
         return 1550;
     case DSM2_CH1_CHECK_B:
         poll_tx_status(TX_POLLS_LAST);
+        // The power again: the range test may have changed it.
         CYRF_WriteRegister(CYRF_03_TX_CFG, TX_CFG_DATA | (u8)Model.tx_power);
         if (num_channels <= 7) return after_last_send(DSM2_CH1_WRITE_A, 16440);
         return after_last_send(DSM2_CH2_WRITE_A, 5440);
