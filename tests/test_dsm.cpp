@@ -797,6 +797,35 @@ TEST_F(DsmTelemetry, FramesThatAreShortUnknownOrImpossibleChangeNothing) {
     }
 }
 
+TEST_F(DsmTelemetry, RandomFramesNeverReadPastTheBufferAndUnknownTypesChangeNothing) {
+    const std::set<int> known = {0x03, 0x0A, 0x11, 0x12, 0x14, 0x15, 0x16, 0x17,
+                                 0x18, 0x20, 0x34, 0x40, 0x7E, 0x7F, 0xFE, 0xFF};
+    u32 seed = 12345;
+    int decoded = 0;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (u8)(seed >> 16); };
+    for (int n = 0; n < 300; n++) {
+        SCOPED_TRACE(n);
+        Bytes frame(16);
+        for (u8 &b : frame)
+            b = next();
+        if (n % 2) frame[0] = (u8)*std::next(known.begin(), next() % known.size());
+        u8 count = (u8)(next() % 40);
+        Mark();
+        sim::ClearBusLog();
+        Receive(frame, count);
+        for (const sim::BusTransaction &t : Periods()) {
+            if (t.out[0] == CYRF_21_RX_BUFFER) {
+                EXPECT_LE(t.out.size() - 1, 16u);
+            }
+        }
+        if (count < 16 || !known.count(frame[0])) {
+            EXPECT_TRUE(Untouched());
+        }
+        decoded += !Untouched();
+    }
+    EXPECT_GT(decoded, 20); // the known types of whole frames did get through
+}
+
 TEST_F(DsmTelemetry, AReceiveCountAboveTheBufferReadsOnlyTheBuffer) {
     Mark();
     size_t periods = Periods().size();
