@@ -456,7 +456,7 @@ TEST_F(Dsm, WithTelemetryTheFrameListensAndStays22ms) {
         int windows = 0, restarts = 0;
         for (const sim::BusTransaction &t : Periods()) {
             windows += t.out == Bytes{0x85, 0x80};
-            restarts += t.out == Bytes{0x8F, 0x20}; // force end, on a register that read 0
+            restarts += t.out.size() == 2 && t.out[0] == CYRF_0F_XACT_CFG; // read to force an end
         }
         // One window per packet; with one packet a frame it is restarted once.
         EXPECT_GE(windows, 4);
