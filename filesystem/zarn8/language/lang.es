@@ -363,7 +363,7 @@ Reiniciar
 :Icon
 Icono
 :Helicopter
-Helicóptero
+Heli
 :Airplane
 Avión
 :Multirotor
