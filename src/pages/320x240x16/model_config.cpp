@@ -256,7 +256,7 @@ static const char *ppmmap_cb(guiObject_t *obj, int dir, void *data) {
             src = INPUT_SelectAbbrevSource(src, dir);
             *entry = (s8)src;
         }
-        INPUT_SourceNameAbbrevSwitch(value_text, (unsigned)src);
+        INPUT_SourceNameAbbrevSwitch(value_text, sizeof(value_text), (unsigned)src);
         return value_text;
     }
     int ch = *entry < -1 || *entry >= Model.num_channels ? -1 : *entry;
@@ -268,7 +268,7 @@ static const char *ppmmap_cb(guiObject_t *obj, int dir, void *data) {
 }
 
 static const char *source_text(unsigned src) {
-    INPUT_SourceName(value_text, src);
+    INPUT_SourceName(value_text, sizeof(value_text), src);
     return value_text;
 }
 
