@@ -27,13 +27,19 @@ const int kPlain = 4;   // model 4: five simple channels
 
 class MixerPages : public PageTest {
   protected:
-    void BootModel(int model) {
+    void BootModel(int model, bool dismiss_safety = false) {
         sim::WriteFile("tx.ini",
                        "current_model=" + std::to_string(model) + "\nmode=1\nsplash_delay=0\n");
         sim::Boot(300);
         for (int ms = 0; GUI_IsModal() && ms < 15000; ms += 100)
             sim::Advance(100);
         sim::Advance(200);
+        // A model whose throttle channel has no mixers yet sits at 0: unsafe, and the safety
+        // dialog waits for its Ok.
+        if (dismiss_safety && PAGE_DialogVisible()) {
+            TapObj(&gui_objs.dialog.dialog.but1.header);
+            sim::Advance(200);
+        }
         ASSERT_TRUE(sim::Running());
         ASSERT_EQ(GUI_IsModal(), nullptr);
         ASSERT_EQ(PAGE_GetID(), PAGEID_MAIN);
@@ -187,15 +193,6 @@ TEST_F(MixerPages, Screens) {
     TapObj(&List()->name[row].header);
     ASSERT_EQ(PAGE_GetID(), PAGEID_EDITLIMIT);
     Shot("mixer/limits");
-}
-
-// Lines of a text.
-std::vector<std::string> Lines(const std::string &text) {
-    std::vector<std::string> lines;
-    std::stringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
 }
 
 // The text with line `after` followed by a new line.
@@ -535,6 +532,413 @@ TEST_F(MixerPages, PlaneOffersTemplatesNoneToComplex) {
     HoldUntil(&Editor()->tmpl, false, "None");
     Left(&Editor()->tmpl);
     EXPECT_EQ(Text(&Editor()->tmpl), "None");
+}
+
+TEST_F(MixerPages, ComplexCountAddsMixersWithSourceAilAndReorders) {
+    BootModel(kPlain);
+    OpenMixerList();
+    OpenEditor(0);
+    TapUntil(&Editor()->tmpl, true, "Complex");
+    EXPECT_EQ(Text(&Editor()->count), "1");
+    EXPECT_EQ(Text(&Editor()->src), "ELE");
+    Right(&Editor()->count);
+    EXPECT_EQ(Text(&Editor()->count), "2");
+    Right(&Editor()->count);
+    EXPECT_EQ(Text(&Editor()->count), "3");
+    EXPECT_EQ(State()->mixer[2].src, INP_AILERON);
+    EXPECT_EQ(State()->mixer[1].src, INP_AILERON);
+    TapUntil(&Editor()->number, true, "3");
+    EXPECT_EQ(Text(&Editor()->src), "AIL");
+    // The count cannot go below the mixer shown.
+    Left(&Editor()->count, 3);
+    EXPECT_EQ(Text(&Editor()->count), "3");
+    Left(&Editor()->src);
+    EXPECT_EQ(Text(&Editor()->src), "None");
+    Right(&Editor()->src, 3);
+    EXPECT_EQ(Text(&Editor()->src), "THR");
+    // The mixer number opens the reorder page with insert and remove.
+    Middle(&Editor()->number);
+    ASSERT_EQ(PAGE_GetID(), PAGEID_REORDER);
+    EXPECT_TRUE(OBJ_IS_USED(&Reorder()->insert.header));
+    EXPECT_TRUE(OBJ_IS_USED(&Reorder()->remove.header));
+    EXPECT_EQ(Text(&Reorder()->value), "Mixer 3");
+    Shot("reorder/mixers");
+    TapObj(&Reorder()->up.header);     // 1, 3, 2
+    TapObj(&Reorder()->insert.header); // 1, New, 3, 2
+    EXPECT_EQ(Text(&Reorder()->name[1]), "New");
+    TapUntil(&Reorder()->value, true, "Mixer 2");
+    TapObj(&Reorder()->remove.header); // 1, New, 3
+    EXPECT_EQ(Text(&Reorder()->value), "Mixer 3");
+    TapObj(&Reorder()->save.header);
+    ASSERT_EQ(PAGE_GetID(), PAGEID_MIXTEMPL);
+    EXPECT_EQ(Text(&Editor()->count), "3");
+    EXPECT_EQ(Text(&Editor()->number), "3"); // the mixer shown followed its item
+    EXPECT_EQ(Text(&Editor()->src), "THR");
+    Ok();
+    std::vector<struct Mixer> m = MixersOf(0);
+    ASSERT_EQ(m.size(), 3u);
+    EXPECT_EQ(m[0].src, INP_ELEVATOR);
+    EXPECT_EQ(m[1].src, INP_AILERON);
+    EXPECT_EQ(m[1].scalar, 100);
+    EXPECT_EQ(m[2].src, INP_THROTTLE);
+    EXPECT_EQ(Model.templates[0], MIXERTEMPLATE_COMPLEX);
+}
+
+TEST_F(MixerPages, ExpoCurveWithEqualSidesOpensSymmetric) {
+    BootModel(kTrainer);
+    OpenMixerList();
+    OpenEditor(0);
+    ASSERT_EQ(Text(&Editor()->curve[0]), "EXPO 25");
+    Middle(&Editor()->curve[0]);
+    ASSERT_EQ(PAGE_GetID(), PAGEID_EDITCURVE);
+    EXPECT_EQ(Text(&Curves()->point), "Symmetric");
+    EXPECT_EQ(Text(&Curves()->value), "25");
+    EXPECT_FALSE(GUI_IsTextSelectEnabled(&Curves()->type.header)); // only point curves change
+    Shot("curve/expo");
+    HoldUntil(&Curves()->value, true, "40");
+    EXPECT_EQ(State()->edit.curve.points[1], 40);
+    Ok();
+    ASSERT_EQ(PAGE_GetID(), PAGEID_MIXTEMPL);
+    EXPECT_EQ(Text(&Editor()->curve[0]), "EXPO 40");
+    Ok();
+    std::vector<struct Mixer> m = MixersOf(0);
+    ASSERT_EQ(m.size(), 2u);
+    for (const struct Mixer &mx : m) {
+        EXPECT_EQ(mx.curve.points[0], 40);
+        EXPECT_EQ(mx.curve.points[1], 40); // the mid rate follows the linked base curve
+    }
+    // One side alone; Cancel of the curve editor keeps the curve.
+    OpenEditor(0);
+    Middle(&Editor()->curve[0]);
+    Right(&Curves()->point);
+    EXPECT_EQ(Text(&Curves()->point), "Pos");
+    Left(&Curves()->value, 10);
+    EXPECT_EQ(State()->edit.curve.points[1], 40);
+    Cancel();
+    EXPECT_EQ(State()->mixer[0].curve.points[0], 40);
+    Middle(&Editor()->curve[0]);
+    Right(&Curves()->point, 2);
+    EXPECT_EQ(Text(&Curves()->point), "Neg");
+    Left(&Curves()->value, 10);
+    Ok();
+    EXPECT_EQ(State()->mixer[0].curve.points[0], 40);
+    EXPECT_EQ(State()->mixer[0].curve.points[1], 30);
+    // Unlinking the mid rate gives it its own curve selector.
+    TapObj(&Editor()->rate[0].header);
+    EXPECT_TRUE(OBJ_IS_HIDDEN(&Editor()->linked[0].header));
+    EXPECT_FALSE(OBJ_IS_HIDDEN(&Editor()->curve[1].header));
+    Right(&Editor()->curve[1]);
+    EXPECT_EQ(Text(&Editor()->curve[1]), "Deadband");
+    Ok();
+    m = MixersOf(0);
+    EXPECT_EQ(CURVE_TYPE(&m[1].curve), CURVE_DEADBAND);
+    EXPECT_EQ(CURVE_TYPE(&m[0].curve), CURVE_EXPO);
+}
+
+TEST_F(MixerPages, TouchingAPointCurveEditsTheNearestPoint) {
+    BootModel(kPlain);
+    OpenMixerList();
+    OpenEditor(0);
+    TapUntil(&Editor()->curve[0], true, "5 Point");
+    Middle(&Editor()->curve[0]);
+    ASSERT_EQ(PAGE_GetID(), PAGEID_EDITCURVE);
+    EXPECT_TRUE(GUI_IsTextSelectEnabled(&Curves()->type.header));
+    // x = 2600 is at column 126 of the 200-pixel graph, y = 5000 at row 199 - 150.
+    Tap(112 + 126, 36 + 49);
+    EXPECT_EQ(Text(&Curves()->point), "4"); // index 3
+    EXPECT_EQ(State()->edit.curve.points[3], 50);
+    EXPECT_EQ(Text(&Curves()->value), "50");
+    // The edges of the box give the end points and the full heights.
+    Tap(112, 36);
+    EXPECT_EQ(State()->edit.pointnum, 0);
+    EXPECT_EQ(State()->edit.curve.points[0], 99);
+    Tap(311, 235);
+    EXPECT_EQ(State()->edit.pointnum, 4);
+    EXPECT_EQ(State()->edit.curve.points[4], -100);
+    // Just outside the box nothing changes.
+    struct Curve kept = State()->edit.curve;
+    for (auto p : {std::pair<int, int>{111, 100}, {312, 100}, {200, 35}, {200, 236}})
+        Tap(p.first, p.second);
+    EXPECT_EQ(memcmp(&kept, &State()->edit.curve, sizeof(kept)), 0);
+    EXPECT_EQ(PAGE_GetID(), PAGEID_EDITCURVE);
+    // The point selector stays within the curve's points, the value within +-100.
+    HoldUntil(&Curves()->point, true, "5");
+    Right(&Curves()->point);
+    EXPECT_EQ(Text(&Curves()->point), "5");
+    HoldUntil(&Curves()->value, true, "100");
+    Hold(&Curves()->value, true, 900);
+    EXPECT_EQ(Text(&Curves()->value), "100");
+    // Fewer points: the edited point stays on the curve.
+    Left(&Curves()->type);
+    EXPECT_EQ(Text(&Curves()->type), "3 Point");
+    EXPECT_EQ(Text(&Curves()->point), "3");
+    Left(&Curves()->type);
+    EXPECT_EQ(Text(&Curves()->type), "3 Point");
+    Right(&Curves()->smooth);
+    EXPECT_EQ(Text(&Curves()->smooth), "Yes");
+    Shot("curve/points");
+    Ok();
+    EXPECT_EQ(State()->mixer[0].curve.type, CURVE_3POINT | CURVE_SMOOTH);
+    EXPECT_EQ(State()->mixer[0].curve.points[0], 99);
+    EXPECT_EQ(State()->mixer[0].curve.points[2], 0);
+    EXPECT_EQ(State()->mixer[0].curve.points[4], 100); // kept, unused by 3 points
+}
+
+TEST_F(MixerPages, CurveEditorForEachFamily) {
+    BootModel(kPlain);
+    OpenMixerList();
+    OpenEditor(0);
+    struct Case {
+        const char *name;
+        int value_y; // the row of the value selector
+        const char *value;
+    } cases[] = {
+        {"Min/Max", 96, "0"}, {"Zero/Max", 96, "0"}, {"> 0", 96, "0"},        {"< 0", 96, "0"},
+        {"ABSVAL", 96, "0"},  {"EXPO 0", 96, "0"},   {"Deadband", 96, "0.0"}, {"3 Point", 136, "0"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TapUntil(&Editor()->curve[0], true, c.name);
+        Middle(&Editor()->curve[0]);
+        ASSERT_EQ(PAGE_GetID(), PAGEID_EDITCURVE);
+        EXPECT_EQ(Curves()->value.header.box.y, c.value_y);
+        EXPECT_TRUE(SelectorAt(8, c.value_y, 96));
+        EXPECT_TRUE(SelectorAt(8, 8, 96) == (c.value_y == 136));
+        EXPECT_TRUE(GraphAt(112, 36, 200, 200));
+        EXPECT_EQ(Text(&Curves()->value), c.value);
+        Shot(std::string("curve/") + (c.name[0] == '>'   ? "gt0"
+                                      : c.name[0] == '<' ? "lt0"
+                                                         : c.name));
+        Cancel();
+    }
+    // The one-parameter types take the threshold from where the graph is touched.
+    TapUntil(&Editor()->curve[0], false, "Min/Max");
+    Middle(&Editor()->curve[0]);
+    Tap(112 + 150, 36 + 100); // x = -10000 + 150 * 20001 / 200 = 5000
+    EXPECT_EQ(Text(&Curves()->value), "50");
+    Ok();
+    EXPECT_EQ(State()->mixer[0].curve.points[0], 50);
+    // Deadband: 0 ... 25.5 %, shown in tenths.
+    TapUntil(&Editor()->curve[0], true, "Deadband");
+    Middle(&Editor()->curve[0]);
+    HoldUntil(&Curves()->value, true, "25.5");
+    Right(&Curves()->value);
+    EXPECT_EQ(Text(&Curves()->value), "25.5");
+    Tap(200, 36 + 199 - 150); // height -> 5.0 %, either side of the axis
+    EXPECT_EQ(Text(&Curves()->value), "5.0");
+    Tap(200, 36 + 149);
+    EXPECT_EQ(Text(&Curves()->value), "5.0");
+    Ok();
+    EXPECT_EQ(State()->mixer[0].curve.points[0], 50);
+    EXPECT_EQ(State()->mixer[0].curve.points[1], 0); // it opened on the positive side
+}
+
+TEST_F(MixerPages, LimitEditorActsLiveAndReverts) {
+    BootModel(kPlain);
+    std::string before = ModelFile(kPlain);
+    sim::SetInput(INP_ELEVATOR, -10000);
+    OpenMixerList();
+    TapObj(&List()->name[0].header);
+    ASSERT_EQ(PAGE_GetID(), PAGEID_EDITLIMIT);
+    struct Limit origin = Model.limits[0];
+    guiTextSelect_t *v = Limits()->value;
+    // Layout: a selector every 20 pixels from y 40 at x 128.
+    for (int row = 0; row < LIMIT_ROWS; row++) {
+        EXPECT_EQ(v[row].header.box.x, 128);
+        EXPECT_EQ(v[row].header.box.y, 40 + 20 * row);
+        EXPECT_EQ(Limits()->label[row].header.box.x, 8);
+        if (row != 3) {
+            EXPECT_TRUE(SelectorAt(128, 40 + 20 * row, 96)) << row;
+        }
+    }
+    EXPECT_FALSE(SelectorAt(128, 100, 96)); // no safety switch: the safe value is greyed
+    EXPECT_EQ(Text(&v[3]), "0");
+    // Reverse acts at once.
+    Right(&v[0]);
+    EXPECT_EQ(Text(&v[0]), "Reversed");
+    sim::Advance(100);
+    EXPECT_EQ(Channels[0], 10000);
+    Middle(&v[0]);
+    EXPECT_EQ(Text(&v[0]), "Normal");
+    // Fail-safe: off until pressed.
+    Right(&v[1]);
+    EXPECT_EQ(Text(&v[1]), "Off");
+    Middle(&v[1]);
+    HoldUntil(&v[1], false, "-125");
+    Left(&v[1]);
+    EXPECT_EQ(Text(&v[1]), "-125");
+    // The negative scale equal to the positive one is stored as 0 and then follows it.
+    Left(&v[6]);
+    EXPECT_EQ(Model.limits[0].servoscale_neg, 99);
+    sim::Advance(100);
+    EXPECT_EQ(Channels[0], -9900);
+    Right(&v[6]);
+    EXPECT_EQ(Model.limits[0].servoscale_neg, 0);
+    Right(&v[7], 2);
+    EXPECT_EQ(Text(&v[6]), "102");
+    EXPECT_EQ(Model.limits[0].servoscale_neg, 0);
+    // Safety: a switch enables the safe value; clearing it zeroes and greys it.
+    Right(&v[2]);
+    EXPECT_EQ(Text(&v[2]), "AIL");
+    EXPECT_TRUE(SelectorAt(128, 100, 96));
+    Right(&v[3], 3);
+    EXPECT_EQ(Model.limits[0].safetyval, 3);
+    Middle(&v[2]);
+    EXPECT_EQ(Text(&v[2]), "!AIL");
+    Left(&v[2]);
+    EXPECT_EQ(Text(&v[2]), "None");
+    EXPECT_EQ(Model.limits[0].safetysw, 0);
+    EXPECT_EQ(Model.limits[0].safetyval, 0);
+    EXPECT_FALSE(SelectorAt(128, 100, 96));
+    Right(&v[3]);
+    EXPECT_EQ(Model.limits[0].safetyval, 0);
+    // The ends of the ranges, by taps and by long presses.
+    HoldUntil(&v[4], false, "-250");
+    Left(&v[4]);
+    EXPECT_EQ(Model.limits[0].min, 250);
+    HoldUntil(&v[5], false, "0");
+    Left(&v[5]);
+    EXPECT_EQ(Model.limits[0].max, 0);
+    HoldUntil(&v[8], true, "50.0");
+    Right(&v[8]);
+    EXPECT_EQ(Model.limits[0].subtrim, 500);
+    HoldUntil(&v[8], false, "-50.0");
+    Hold(&v[8], false, 900);
+    EXPECT_EQ(Model.limits[0].subtrim, -500);
+    Right(&v[8]);
+    EXPECT_EQ(Text(&v[8]), "-49.9");
+    HoldUntil(&v[9], true, "250");
+    Right(&v[9]);
+    EXPECT_EQ(Model.limits[0].speed, 250);
+    Left(&v[7], 200);
+    EXPECT_EQ(Model.limits[0].servoscale, 1);
+    Shot("limits/edited");
+    // Revert restores exactly the record the page opened with.
+    TapObj(&Limits()->revert.header);
+    EXPECT_EQ(memcmp(&origin, &Model.limits[0], sizeof(origin)), 0);
+    EXPECT_EQ(Text(&v[1]), "Off");
+    EXPECT_EQ(SavedModel(kPlain), before);
+}
+
+TEST_F(MixerPages, FullTableRefusesOneMoreMixerAndLosesNone) {
+    std::string file = "name=Full\nmixermode=Advanced\ntype=plane\n[radio]\nprotocol=ZARN\n"
+                       "num_channels=12\ntx_power=150mW\n\n";
+    for (int ch = 1; ch <= 9; ch++) {
+        file += "[channel" + std::to_string(ch) + "]\ntemplate=complex\n";
+        for (int i = 0; i < (ch < 9 ? 10 : 8); i++)
+            file += "[mixer]\nsrc=AIL\ndest=Ch" + std::to_string(ch) +
+                    "\nscalar=" + std::to_string(i + 1) + "\n";
+        file += "\n";
+    }
+    sim::WriteFile("models/model5.ini", file);
+    BootModel(5);
+    ASSERT_EQ(UsedMixers(), NUM_MIXERS);
+    std::string before = ModelFile(5);
+    struct Model model_before = Model;
+    OpenMixerList();
+    // Channel 9 has 8 mixers; a ninth does not fit.
+    OpenEditor(8);
+    EXPECT_EQ(Text(&Editor()->count), "8");
+    Right(&Editor()->count);
+    sim::ClearConsole();
+    Ok();
+    EXPECT_EQ(sim::Console(), "Need 9 free mixers, but only 8 are available\n");
+    EXPECT_EQ(PAGE_GetID(), PAGEID_MIXTEMPL); // the edit is still there
+    ASSERT_TRUE(PAGE_DialogVisible());
+    Shot("mixer/no room");
+    EXPECT_EQ(memcmp(&model_before, &Model, sizeof(Model)), 0);
+    TapObj(&gui_objs.dialog.dialog.but1.header);
+    EXPECT_FALSE(PAGE_DialogVisible());
+    EXPECT_EQ(Text(&Editor()->count), "9");
+    Left(&Editor()->count);
+    // Channel 10 has none: a simple template is refused too, and the template stays none.
+    Cancel();
+    OpenEditor(9);
+    TapUntil(&Editor()->tmpl, true, "Simple");
+    Ok();
+    EXPECT_TRUE(PAGE_DialogVisible());
+    EXPECT_EQ(Model.templates[9], MIXERTEMPLATE_NONE);
+    TapObj(&gui_objs.dialog.dialog.but1.header);
+    Cancel();
+    ASSERT_EQ(PAGE_GetID(), PAGEID_MIXER);
+    EXPECT_EQ(memcmp(&model_before, &Model, sizeof(Model)), 0);
+    EXPECT_EQ(SavedModel(5), before);
+}
+
+// The mixing of the shipped trainer model, built on the pages from a model without any.
+TEST_F(MixerPages, RoundTripBuildsTheShippedMixingThroughThePages) {
+    std::string shipped = ModelFile(kTrainer);
+    size_t from = shipped.find("[channel1]"), to = shipped.find("[trim1]");
+    ASSERT_NE(from, std::string::npos);
+    ASSERT_NE(to, std::string::npos);
+    sim::WriteFile("models/model1.ini", shipped.substr(0, from) + shipped.substr(to));
+    BootModel(kTrainer, true);
+    ASSERT_EQ(UsedMixers(), 0);
+    OpenMixerList();
+    struct Rates {
+        unsigned ch;
+        const char *src, *expo, *sw, *scale;
+    } rates[] = {
+        {0, "AIL", "25", "AIL DR1", "70"},
+        {1, "ELE", "20", "ELE DR1", "70"},
+        {3, "RUD", "15", "RUD DR1", "75"},
+    };
+    for (const Rates &r : rates) {
+        SCOPED_TRACE(r.src);
+        OpenEditor(r.ch);
+        TapUntil(&Editor()->tmpl, true, "Expo&DR");
+        TapUntil(&Editor()->src, true, r.src);
+        Middle(&Editor()->curve[0]);
+        ASSERT_EQ(PAGE_GetID(), PAGEID_EDITCURVE);
+        TapUntil(&Curves()->value, true, r.expo);
+        Ok();
+        TapUntil(&Editor()->sw[0], true, r.sw);
+        TapUntil(&Editor()->scale[1], false, r.scale);
+        Ok();
+        ASSERT_EQ(PAGE_GetID(), PAGEID_MIXER);
+    }
+    struct Simple {
+        unsigned ch;
+        const char *src;
+    } simples[] = {{2, "THR"}, {4, "GEAR1"}};
+    for (const Simple &sm : simples) {
+        OpenEditor(sm.ch);
+        TapUntil(&Editor()->tmpl, true, "Simple");
+        TapUntil(&Editor()->src, true, sm.src);
+        TapUntil(&Editor()->curve[0], false, "1-to-1");
+        Ok();
+    }
+    // Fail-safe of channel 3.
+    TapObj(&List()->name[RowOf(2)].header);
+    ASSERT_EQ(PAGE_GetID(), PAGEID_EDITLIMIT);
+    Middle(&Limits()->value[1]);
+    HoldUntil(&Limits()->value[1], false, "-100");
+    Press(EXIT);
+    ASSERT_EQ(PAGE_GetID(), PAGEID_MIXER);
+    // Channel 6: three fixed values selected by the mix switch.
+    OpenEditor(5);
+    TapUntil(&Editor()->tmpl, true, "Complex");
+    struct Fixed {
+        const char *sw, *scale;
+    } fixed[] = {{"None", "-100"}, {"MIX1", "0"}, {"MIX2", "100"}};
+    for (int i = 0; i < 3; i++) {
+        SCOPED_TRACE(i);
+        if (i > 0) {
+            Right(&Editor()->count);
+            Right(&Editor()->number);
+        }
+        ASSERT_EQ(Text(&Editor()->number), std::to_string(i + 1));
+        TapUntil(&Editor()->src, true, "MIX0");
+        TapUntil(&Editor()->sw[0], true, fixed[i].sw);
+        TapUntil(&Editor()->curve[0], false, "Fixed");
+        EXPECT_EQ(Text(&Editor()->src), "None"); // a fixed value has no source to choose
+        HoldUntil(&Editor()->scale[0], false, fixed[i].scale);
+    }
+    Shot("mixer/round trip complex");
+    Ok();
+    ASSERT_EQ(PAGE_GetID(), PAGEID_MIXER);
+    Shot("mixer/round trip list");
+    EXPECT_EQ(SavedModel(kTrainer), shipped);
 }
 
 } // namespace

@@ -55,6 +55,11 @@ static const char *const row_labels[LIMIT_ROWS] = {
     "Max Limit", "Scale%s",   "Scale%s", "Subtrim",  "Speed",
 };
 
+// "None" inverted is still none: the inversion bit goes with it.
+static u8 no_bare_invert(int src) {
+    return (src & 0x7F) ? (u8)src : 0;
+}
+
 static struct mixer_page *const mp = &pagemem.u.mixer_page;
 static struct limit_obj *const gui = &gui_objs.u.limit;
 static struct Limit origin; // the record as the page found it, for Revert
@@ -163,7 +168,7 @@ static const char *safety_cb(guiObject_t *obj, int dir, void *data) {
     (void)obj;
     (void)data;
     u8 changed = 0;
-    mp->limit->safetysw = (u8)INPUT_SelectSource(mp->limit->safetysw, dir, &changed);
+    mp->limit->safetysw = no_bare_invert(INPUT_SelectSource(mp->limit->safetysw, dir, &changed));
     if (changed) update_safeval();
     return INPUT_SourceName(text, mp->limit->safetysw);
 }
@@ -173,7 +178,7 @@ static const char *safety_input_cb(guiObject_t *obj, int src, int value, void *d
     (void)value;
     (void)data;
     u8 changed = 0;
-    mp->limit->safetysw = (u8)INPUT_SelectInput(mp->limit->safetysw, src, &changed);
+    mp->limit->safetysw = no_bare_invert(INPUT_SelectInput(mp->limit->safetysw, src, &changed));
     if (changed) update_safeval();
     return INPUT_SourceName(text, mp->limit->safetysw);
 }

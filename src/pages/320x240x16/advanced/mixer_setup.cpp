@@ -79,6 +79,11 @@ static s32 bar_cb(void *data);
 static void ok_cb(guiObject_t *obj, const void *data);
 static void cancel_cb(guiObject_t *obj, const void *data);
 
+// "None" inverted is still none: the inversion bit goes with it.
+static u8 no_bare_invert(int src) {
+    return (src & 0x7F) ? (u8)src : 0;
+}
+
 static struct mixer_page *const mp = &pagemem.u.mixer_page;
 static struct mixtemplate_obj *const gui = &gui_objs.u.mixtemplate;
 static char text[40];
@@ -417,7 +422,7 @@ static const char *source_cb(guiObject_t *obj, int dir, void *data) {
     struct Mixer *m = mixer_of(data);
     if (!GUI_IsTextSelectEnabled(obj)) return _tr("None");
     u8 changed = 0;
-    m->src = (u8)INPUT_SelectSource(m->src, dir, &changed);
+    m->src = no_bare_invert(INPUT_SelectSource(m->src, dir, &changed));
     if (changed) value_changed();
     return INPUT_SourceName(text, m->src);
 }
@@ -427,7 +432,7 @@ static const char *source_input_cb(guiObject_t *obj, int src, int value, void *d
     struct Mixer *m = mixer_of(data);
     if (!GUI_IsTextSelectEnabled(obj)) return _tr("None");
     u8 changed = 0;
-    m->src = (u8)INPUT_SelectInput(m->src, src, &changed);
+    m->src = no_bare_invert(INPUT_SelectInput(m->src, src, &changed));
     if (changed) value_changed();
     return INPUT_SourceName(text, m->src);
 }
@@ -444,7 +449,7 @@ static const char *switch_cb(guiObject_t *obj, int dir, void *data) {
     (void)obj;
     struct Mixer *m = mixer_of(data);
     u8 changed = 0;
-    m->sw = (u8)INPUT_SelectSource(m->sw, dir, &changed);
+    m->sw = no_bare_invert(INPUT_SelectSource(m->sw, dir, &changed));
     if (changed) value_changed();
     return INPUT_SourceName(text, m->sw);
 }
@@ -454,7 +459,7 @@ static const char *switch_input_cb(guiObject_t *obj, int src, int value, void *d
     (void)value;
     struct Mixer *m = mixer_of(data);
     u8 changed = 0;
-    m->sw = (u8)INPUT_SelectInput(m->sw, src, &changed);
+    m->sw = no_bare_invert(INPUT_SelectInput(m->sw, src, &changed));
     if (changed) value_changed();
     return INPUT_SourceName(text, m->sw);
 }
