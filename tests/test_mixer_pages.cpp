@@ -170,6 +170,11 @@ class MixerPages : public PageTest {
                sim::Pixel(x + w / 2, y) == c && sim::Pixel(x, y + h / 2) == c &&
                sim::Pixel(x + w, y + h / 2) != c && sim::Pixel(x - 1, y + h / 2) != c;
     }
+    // The selection frame away from what is checked next: on the Cancel button.
+    void Deselect() {
+        GUI_SetSelected(&gui_objs.page.exitico.header);
+        sim::Advance(200);
+    }
     // Pixels of the default text colour in a box.
     int TextPixels(int x, int y, int w, int h) {
         return Count(x, y, w, h, Display.font[FONT_DEFAULT].font_color);
@@ -939,6 +944,176 @@ TEST_F(MixerPages, RoundTripBuildsTheShippedMixingThroughThePages) {
     ASSERT_EQ(PAGE_GetID(), PAGEID_MIXER);
     Shot("mixer/round trip list");
     EXPECT_EQ(SavedModel(kTrainer), shipped);
+}
+
+TEST_F(MixerPages, EditorLayoutsSitWhereTheyBelong) {
+    BootModel(kPlain);
+    OpenMixerList();
+    OpenEditor(2);
+    // The title row.
+    EXPECT_EQ(Text(&Editor()->chan), "3-THR");
+    EXPECT_GT(TextPixels(4, 10, 50, 20), 0);
+    EXPECT_TRUE(SelectorAt(56, 8, 96));
+    struct guiBox cancel = gui_objs.page.exitico.header.box, ok = gui_objs.page.nextico.header.box;
+    EXPECT_EQ(cancel.x, 160);
+    EXPECT_EQ(cancel.y, 4);
+    EXPECT_EQ(cancel.width, 96);
+    EXPECT_EQ(ok.x, 264);
+    EXPECT_EQ(ok.y, 4);
+    EXPECT_EQ(ok.width, 48);
+    // Simple.
+    for (int y : {60, 100, 140, 180}) {
+        EXPECT_TRUE(SelectorAt(56, y, 96)) << y;
+        EXPECT_GT(TextPixels(4, y, 50, 16), 0) << y;
+    }
+    EXPECT_TRUE(GraphAt(176, 55, 120, 150));
+    Shot("mixer/simple");
+    // Complex, on a source with a trim.
+    TapUntil(&Editor()->tmpl, true, "Complex");
+    Deselect();
+    for (auto p : std::vector<std::pair<int, int>>{
+             {56, 40}, {216, 40}, {56, 64}, {216, 64}, {56, 98}, {56, 122}, {56, 156}, {56, 180}})
+        EXPECT_TRUE(SelectorAt(p.first, p.second, 96)) << p.first << ", " << p.second;
+    for (auto p : std::vector<std::pair<int, int>>{
+             {4, 40}, {164, 40}, {4, 64}, {164, 64}, {4, 98}, {4, 122}, {4, 156}, {4, 180}})
+        EXPECT_GT(TextPixels(p.first, p.second, 50, 16), 0) << p.first << ", " << p.second;
+    u32 outline = Rgb(Display.bargraph.outline_color);
+    EXPECT_EQ(sim::Pixel(164, 86), outline);
+    EXPECT_EQ(sim::Pixel(173, 235), outline);
+    EXPECT_NE(sim::Pixel(174, 160), outline);
+    EXPECT_TRUE(GraphAt(192, 86, 120, 150));
+    struct guiBox trim = Editor()->trim.header.box;
+    EXPECT_EQ(trim.x, 56);
+    EXPECT_EQ(trim.y, 214);
+    EXPECT_FALSE(OBJ_IS_HIDDEN(&Editor()->trim.header));
+    EXPECT_EQ(Text(&Editor()->trim), "Trim");
+    Shot("mixer/complex");
+    TapObj(&Editor()->trim.header);
+    EXPECT_EQ(Text(&Editor()->trim), "No Trim");
+    EXPECT_FALSE(State()->mixer[0].flags & MIXER_APPLY_TRIM);
+    // A source without a trim hides the button.
+    TapUntil(&Editor()->src, true, "GEAR0");
+    EXPECT_TRUE(OBJ_IS_HIDDEN(&Editor()->trim.header));
+    Cancel();
+    // Expo and dual rate with a mid rate.
+    OpenEditor(0);
+    TapUntil(&Editor()->tmpl, true, "Expo&DR");
+    TapUntil(&Editor()->sw[0], true, "AIL DR1");
+    Deselect();
+    for (auto p : std::vector<std::pair<int, int>>{{4, 48}, {112, 48}, {216, 48}, {4, 96}})
+        EXPECT_TRUE(SelectorAt(p.first, p.second, 96)) << p.first << ", " << p.second;
+    EXPECT_TRUE(SelectorAt(36, 120, 64));
+    EXPECT_TRUE(SelectorAt(112, 120, 96));
+    EXPECT_FALSE(SelectorAt(216, 120, 96)); // no low rate
+    EXPECT_EQ(Editor()->rate[0].header.box.x, 112);
+    EXPECT_EQ(Editor()->rate[0].header.box.y, 72);
+    EXPECT_EQ(Text(&Editor()->linked[0]), "Linked");
+    EXPECT_GT(TextPixels(112, 96, 96, 16), 0);
+    EXPECT_TRUE(GraphAt(14, 140, 77, 96));
+    EXPECT_TRUE(GraphAt(122, 140, 77, 96));
+    EXPECT_GT(TextPixels(4, 122, 32, 16), 0); // the scale label before the narrow selector
+    Shot("mixer/expo");
+}
+
+TEST_F(MixerPages, PreviewsFollowTheInputsAndRedrawOnlyWhenOneMoved) {
+    BootModel(kPlain);
+    OpenMixerList();
+    OpenEditor(0);
+    TapUntil(&Editor()->tmpl, true, "Complex");
+    sim::SetInput(INP_ELEVATOR, 5000);
+    sim::Advance(300);
+    // The marked point at x = 5000: column 176 + 15000 * 120 / 20001, row 205 - 17500 * 150 /
+    // 25001 on the complex graph at (192, 86).
+    int px = 192 + 15000 * 120 / 20001, py = 86 + 150 - 17500 * 150 / 25001;
+    EXPECT_GE(Count(px - 2, py - 2, 5, 5, Display.xygraph.point_color), 20);
+    // The bar: 50 % fills (15000 * 148 / 20000) rows of its inner 8 x 148 pixels.
+    EXPECT_EQ(Count(165, 87, 8, 148, Display.bargraph.fg_color_pos), 111 * 8);
+    u32 drawn = sim::PixelsDrawn();
+    sim::Advance(500);
+    EXPECT_EQ(sim::PixelsDrawn(), drawn);
+    sim::SetInput(INP_ELEVATOR, 5100); // not more than the threshold
+    sim::Advance(300);
+    EXPECT_EQ(sim::PixelsDrawn(), drawn);
+    sim::SetInput(INP_ELEVATOR, -5000);
+    sim::Advance(300);
+    EXPECT_GT(sim::PixelsDrawn(), drawn);
+    EXPECT_EQ(Count(165, 87, 8, 148, Display.bargraph.fg_color_neg), 37 * 8);
+    // The working mixers drive the bar before OK: scale 50 halves it.
+    TapUntil(&Editor()->scale[0], false, "50");
+    sim::Advance(200);
+    EXPECT_EQ(Count(165, 87, 8, 148, Display.bargraph.fg_color_neg), 55 * 8);
+    EXPECT_EQ(Channels[0], -5000);
+}
+
+TEST_F(MixerPages, TouchingAResponseGraphOpensTheCurveEditorOnlyInside) {
+    BootModel(kTrainer);
+    OpenMixerList();
+    OpenEditor(0);
+    struct Model before = Model;
+    // Around the base graph at (14, 140), 77 x 96; the mid rate's curve is linked.
+    for (auto p : std::vector<std::pair<int, int>>{{13, 180}, {91, 180}, {50, 139}, {50, 236}})
+        Tap(p.first, p.second);
+    EXPECT_EQ(PAGE_GetID(), PAGEID_MIXTEMPL);
+    Tap(130, 180); // the linked mid rate
+    EXPECT_EQ(PAGE_GetID(), PAGEID_MIXTEMPL);
+    // The corner of the box opens it, once the pen is lifted; the held touch edits nothing.
+    sim::Touch(90, 235);
+    sim::Advance(1000);
+    EXPECT_EQ(PAGE_GetID(), PAGEID_MIXTEMPL);
+    sim::Release();
+    sim::Advance(300);
+    ASSERT_EQ(PAGE_GetID(), PAGEID_EDITCURVE);
+    EXPECT_EQ(State()->edit.curveptr, &State()->mixer[0].curve);
+    EXPECT_EQ(Text(&Curves()->value), "25");
+    Cancel();
+    Cancel();
+    EXPECT_EQ(memcmp(&before, &Model, sizeof(Model)), 0);
+    // A 1-to-1 curve has nothing to edit.
+    OpenEditor(2);
+    Tap(236, 130);
+    EXPECT_EQ(PAGE_GetID(), PAGEID_MIXTEMPL);
+}
+
+TEST_F(MixerPages, SelectorsStayInRange) {
+    BootModel(kPlain);
+    OpenMixerList();
+    OpenEditor(0);
+    TapUntil(&Editor()->tmpl, true, "Complex");
+    struct Case {
+        guiTextSelect_t *sel;
+        const char *low, *high;
+    } cases[] = {
+        {&Editor()->scale[0], "-125", "125"},
+        {&Editor()->offset, "-125", "125"},
+        {&Editor()->mux, "replace", "delay"},
+        {&Editor()->count, "1", "10"},
+        {&Editor()->src, "None", "PPM8"},
+        {&Editor()->sw[0], "None", "PPM8"},
+        {&Editor()->curve[0], "1-to-1", "13 Point"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.low);
+        HoldUntil(c.sel, true, c.high, 40000);
+        Right(c.sel);
+        Hold(c.sel, true, 900);
+        EXPECT_EQ(Text(c.sel), c.high);
+        HoldUntil(c.sel, false, c.low, 40000);
+        Left(c.sel);
+        Hold(c.sel, false, 900);
+        EXPECT_EQ(Text(c.sel), c.low);
+    }
+    EXPECT_EQ(State()->mixer[0].scalar, -125);
+    EXPECT_EQ(State()->mixer[0].flags & 0x0F, MUX_REPLACE);
+    // The mixer number: 1 ... count, with the buttons too.
+    TapUntil(&Editor()->count, true, "4");
+    GUI_SetSelected(&Editor()->number.header);
+    for (int i = 0; i < 6; i++)
+        Press(RIGHT);
+    EXPECT_EQ(Text(&Editor()->number), "4");
+    for (int i = 0; i < 6; i++)
+        Press(LEFT);
+    EXPECT_EQ(Text(&Editor()->number), "1");
+    Cancel();
 }
 
 } // namespace
