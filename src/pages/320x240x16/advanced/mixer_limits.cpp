@@ -170,7 +170,7 @@ static const char *safety_cb(guiObject_t *obj, int dir, void *data) {
     u8 changed = 0;
     mp->limit->safetysw = no_bare_invert(INPUT_SelectSource(mp->limit->safetysw, dir, &changed));
     if (changed) update_safeval();
-    return INPUT_SourceName(text, mp->limit->safetysw);
+    return INPUT_SourceName(text, sizeof(text), mp->limit->safetysw);
 }
 
 static const char *safety_input_cb(guiObject_t *obj, int src, int value, void *data) {
@@ -180,7 +180,7 @@ static const char *safety_input_cb(guiObject_t *obj, int src, int value, void *d
     u8 changed = 0;
     mp->limit->safetysw = no_bare_invert(INPUT_SelectInput(mp->limit->safetysw, src, &changed));
     if (changed) update_safeval();
-    return INPUT_SourceName(text, mp->limit->safetysw);
+    return INPUT_SourceName(text, sizeof(text), mp->limit->safetysw);
 }
 
 static void safety_press_cb(guiObject_t *obj, void *data) {

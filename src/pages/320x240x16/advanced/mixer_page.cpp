@@ -41,7 +41,7 @@ static const char *reorder_name_cb(u8 item);
 static void reorder_return_cb(u8 *list);
 static int first_mixer(unsigned ch);
 static int count_mixers(unsigned ch);
-static const char *rate_switch_name(unsigned ch, int rate, char *str);
+static const char *rate_switch_name(unsigned ch, int rate, char *str, size_t len);
 
 static struct mixer_page *const mp = &pagemem.u.mixer_page;
 static struct mixer_obj *const gui = &gui_objs.u.mixer;
@@ -95,18 +95,18 @@ const char *MIXPAGE_ChanNameProtoCB(guiObject_t *obj, const void *data) {
         // Named after the stick the protocol expects here, whatever the channel count.
         reversed = (Model.limits[ch].flags & CH_REVERSE) ? "!" : "";
         tfp_snprintf(chan_name, sizeof(chan_name), "%s%d-%s", reversed, ch + 1,
-                     INPUT_SourceNameAbbrevSwitch(name, map[ch]));
+                     INPUT_SourceNameAbbrevSwitch(name, sizeof(name), map[ch]));
         return chan_name;
     }
     tfp_snprintf(chan_name, sizeof(chan_name), "%s%s", reversed,
-                 INPUT_SourceName(name, ch + INPUT_FIRST_CHANNEL));
+                 INPUT_SourceName(name, sizeof(name), ch + INPUT_FIRST_CHANNEL));
     return chan_name;
 }
 
 const char *MIXPAGE_ChannelNameCB(guiObject_t *obj, const void *data) {
     (void)obj;
     unsigned ch = (unsigned)(uintptr_t)data;
-    return INPUT_SourceName(chan_name, ch + INPUT_FIRST_CHANNEL);
+    return INPUT_SourceName(chan_name, sizeof(chan_name), ch + INPUT_FIRST_CHANNEL);
 }
 
 static int row_count(void) {
@@ -136,7 +136,7 @@ static int count_mixers(unsigned ch) {
 
 // The switch of rate 1 or 2 of an expo and dual-rate destination: the mixer that number of
 // places after the first, with its source and destination and a switch; NULL otherwise.
-static const char *rate_switch_name(unsigned ch, int rate, char *str) {
+static const char *rate_switch_name(unsigned ch, int rate, char *str, size_t len) {
     int first = first_mixer(ch);
     if (first < 0 || first + rate >= NUM_MIXERS) return NULL;
     const struct Mixer *base = &Model.mixers[first];
@@ -144,7 +144,7 @@ static const char *rate_switch_name(unsigned ch, int rate, char *str) {
         const struct Mixer *m = &Model.mixers[first + i];
         if (!(m->src & 0x7F) || m->src != base->src || m->dest != base->dest || !m->sw) return NULL;
     }
-    return INPUT_SourceName(str, Model.mixers[first + rate].sw);
+    return INPUT_SourceName(str, len, Model.mixers[first + rate].sw);
 }
 
 static int row_cb(int absrow, int relrow, int y, void *data) {
@@ -169,7 +169,7 @@ static int row_cb(int absrow, int relrow, int y, void *data) {
         if (CURVE_TYPE(&m->curve) == CURVE_FIXED)
             text[0] = '\0';
         else
-            INPUT_SourceName(text, m->src);
+            INPUT_SourceName(text, sizeof(gui->text[relrow][0]), m->src);
         GUI_CreateLabelBox(&gui->src[relrow], SRC_X, (u16)y, SRC_W, LABEL_H, &desc, NULL, NULL,
                            text);
     }
@@ -180,7 +180,7 @@ static int row_cb(int absrow, int relrow, int y, void *data) {
         const u16 xs[2] = {SW1_X, SW2_X};
         for (int rate = 1; rate <= 2; rate++) {
             char *text = gui->text[relrow][rate];
-            if (!rate_switch_name(ch, rate, text)) continue;
+            if (!rate_switch_name(ch, rate, text, sizeof(gui->text[relrow][rate]))) continue;
             GUI_CreateLabelBox(labels[rate - 1], xs[rate - 1], (u16)y, SW_W, LABEL_H, &desc, NULL,
                                NULL, text);
         }

@@ -60,7 +60,7 @@ struct mixer_obj {
     guiLabel_t sw2[MIXPAGE_SHOWN_ROWS];
     guiKeyboard_t keyboard;
     char virtname[VIRTNAME_LEN + 1];
-    char text[MIXPAGE_SHOWN_ROWS][4][12]; // the texts of the row labels
+    char text[MIXPAGE_SHOWN_ROWS][3][16]; // the texts of the row labels
 };
 
 #define LINK_MID 0x01

@@ -424,7 +424,7 @@ static const char *source_cb(guiObject_t *obj, int dir, void *data) {
     u8 changed = 0;
     m->src = no_bare_invert(INPUT_SelectSource(m->src, dir, &changed));
     if (changed) value_changed();
-    return INPUT_SourceName(text, m->src);
+    return INPUT_SourceName(text, sizeof(text), m->src);
 }
 
 static const char *source_input_cb(guiObject_t *obj, int src, int value, void *data) {
@@ -434,7 +434,7 @@ static const char *source_input_cb(guiObject_t *obj, int src, int value, void *d
     u8 changed = 0;
     m->src = no_bare_invert(INPUT_SelectInput(m->src, src, &changed));
     if (changed) value_changed();
-    return INPUT_SourceName(text, m->src);
+    return INPUT_SourceName(text, sizeof(text), m->src);
 }
 
 static void source_press_cb(guiObject_t *obj, void *data) {
@@ -451,7 +451,7 @@ static const char *switch_cb(guiObject_t *obj, int dir, void *data) {
     u8 changed = 0;
     m->sw = no_bare_invert(INPUT_SelectSource(m->sw, dir, &changed));
     if (changed) value_changed();
-    return INPUT_SourceName(text, m->sw);
+    return INPUT_SourceName(text, sizeof(text), m->sw);
 }
 
 static const char *switch_input_cb(guiObject_t *obj, int src, int value, void *data) {
@@ -461,7 +461,7 @@ static const char *switch_input_cb(guiObject_t *obj, int src, int value, void *d
     u8 changed = 0;
     m->sw = no_bare_invert(INPUT_SelectInput(m->sw, src, &changed));
     if (changed) value_changed();
-    return INPUT_SourceName(text, m->sw);
+    return INPUT_SourceName(text, sizeof(text), m->sw);
 }
 
 static void switch_press_cb(guiObject_t *obj, void *data) {
