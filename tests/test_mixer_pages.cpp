@@ -1116,4 +1116,81 @@ TEST_F(MixerPages, SelectorsStayInRange) {
     Cancel();
 }
 
+// Every text of these pages, in every shipped language, in the font and the room it is drawn in.
+TEST_F(MixerPages, TextsFitTheirBoxesInEveryLanguage) {
+    BootModel(kPlain);
+    struct Fit {
+        int style;
+        int room;
+        std::vector<const char *> texts;
+    } fits[] = {
+        {FONT_DEFAULT, 51, {"Src", "Curve", "Offset", "Mixers", "Switch", "Page", "Mux"}},
+        {FONT_DEFAULT, 96, {"Src", "Switch1", "Switch2", "High-Rate", "Linked"}},
+        {FONT_DEFAULT,
+         119,
+         {"Reverse", "Fail-safe", "Safety", "Safe Val", "Min Limit", "Max Limit", "Subtrim",
+          "Speed"}},
+        {FONT_DEFAULT, 103, {"Smooth", "Point", "Pos/Neg", "Value"}},
+        {FONT_BUTTON,
+         90,
+         {"Mid-Rate", "Low-Rate", "Trim", "No Trim", "Move Up", "Move Down", "Copy To", "Insert",
+          "Remove", "Save", "Revert", "Cancel"}},
+        {FONT_BUTTON,
+         58,
+         {"None", "Simple", "Expo&DR", "Complex", "Cyclic1", "Cyclic2", "Cyclic3"}},
+        {FONT_TEXTSEL, 62, {"replace",  "mult",     "add",       "max",      "min",     "delay",
+                            "Reversed", "Normal",   "Symmetric", "Pos",      "Neg",     "Yes",
+                            "No",       "None",     "New",       "Simple",   "Expo&DR", "Complex",
+                            "Cyclic1",  "Cyclic2",  "Cyclic3",   "13 Point", "1-to-1",  "Fixed",
+                            "Min/Max",  "Zero/Max", "ABSVAL"}},
+    };
+    std::vector<std::string> languages = {"English"};
+    for (const std::string &file : LanguageFiles()) {
+        std::string text = sim::ReadFile("language/" + file);
+        languages.push_back(text.substr(0, text.find('\n')));
+    }
+    ASSERT_EQ(languages.size(), 4u);
+    char buf[400];
+    for (const std::string &language : languages) {
+        SCOPED_TRACE(language);
+        CONFIG_ReadLang((u8)LanguageIndex(language));
+        for (const Fit &f : fits) {
+            for (const char *t : f.texts)
+                EXPECT_LE(TextWidth(f.style, _tr(t)), f.room) << t << ": " << _tr(t);
+        }
+        tfp_snprintf(buf, sizeof(buf), _tr("Scale%s"), "");
+        EXPECT_LE(TextWidth(FONT_DEFAULT, buf), 31) << buf; // before the narrow expo selector
+        for (const char *sign : {"-", "+"}) {
+            tfp_snprintf(buf, sizeof(buf), _tr("Scale%s"), sign);
+            EXPECT_LE(TextWidth(FONT_DEFAULT, buf), 119) << buf;
+        }
+        tfp_snprintf(buf, sizeof(buf), "%s-%s", _tr("CYC"), _tr("COL"));
+        EXPECT_LE(TextWidth(FONT_DEFAULT, buf), 62) << buf;
+        tfp_snprintf(buf, sizeof(buf), "%s %d", _tr("Mixer"), 10);
+        EXPECT_LE(TextWidth(FONT_DEFAULT, buf), 182) << buf; // the reorder list
+        tfp_snprintf(buf, sizeof(buf), _tr("EXPO %d"), -100);
+        EXPECT_LE(TextWidth(FONT_TEXTSEL, buf), 62) << buf;
+        tfp_snprintf(buf, sizeof(buf),
+                     _tr("Need %d free mixers, but only %d\nare available.\nNothing was changed."),
+                     10, 88);
+        EXPECT_LE(TextWidth(FONT_DIALOGBODY, buf), 280) << buf;
+        if (language != "English") {
+            std::string lang = language;
+            OpenMixerList();
+            Shot("language " + lang + "/mixer list");
+            OpenEditor(0);
+            TapUntil(&Editor()->tmpl, true, _tr("Complex"));
+            Shot("language " + lang + "/complex");
+            TapUntil(&Editor()->tmpl, false, _tr("Expo&DR"));
+            char sw[16];
+            TapUntil(&Editor()->sw[0], true, INPUT_SourceName(sw, sizeof(sw), INP_AIL_DR1));
+            Shot("language " + lang + "/expo");
+            Cancel();
+            TapObj(&List()->name[0].header);
+            Shot("language " + lang + "/limits");
+            LongPress(EXIT);
+        }
+    }
+}
+
 } // namespace
