@@ -1193,4 +1193,35 @@ TEST_F(MixerPages, TextsFitTheirBoxesInEveryLanguage) {
     }
 }
 
+// A stick or switch moved while a source selector holds the selection becomes its source.
+TEST_F(MixerPages, MovingAnInputSelectsIt) {
+    BootModel(kPlain);
+    OpenMixerList();
+    OpenEditor(2);
+    GUI_SetSelected(&Editor()->src.header);
+    sim::Advance(200);
+    sim::SetInput(INP_GEAR0, -10000);
+    sim::SetInput(INP_GEAR1, 10000);
+    sim::Advance(300);
+    EXPECT_EQ(Text(&Editor()->src), "GEAR1");
+    EXPECT_EQ(State()->mixer[0].src, INP_GEAR1);
+    sim::SetInput(INP_ELEVATOR, 8000);
+    sim::Advance(300);
+    EXPECT_EQ(Text(&Editor()->src), "ELE");
+    Ok();
+    EXPECT_EQ(MixersOf(2)[0].src, INP_ELEVATOR);
+    // The safety switch of the limit editor likewise; its inversion is kept.
+    TapObj(&List()->name[RowOf(2)].header);
+    ASSERT_EQ(PAGE_GetID(), PAGEID_EDITLIMIT);
+    Right(&Limits()->value[2]);
+    Middle(&Limits()->value[2]);
+    EXPECT_EQ(Text(&Limits()->value[2]), "!AIL");
+    sim::SetInput(INP_GEAR1, -10000);
+    sim::SetInput(INP_GEAR0, 10000);
+    sim::Advance(300);
+    EXPECT_EQ(Text(&Limits()->value[2]), "!GEAR0");
+    EXPECT_EQ(Model.limits[2].safetysw, INP_GEAR0 | 0x80);
+    EXPECT_TRUE(GUI_IsTextSelectEnabled(&Limits()->value[3].header)); // a switch is set
+}
+
 } // namespace
