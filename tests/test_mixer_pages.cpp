@@ -283,13 +283,22 @@ TEST_F(MixerPages, VirtualChannelIsRenamedWithTheKeyboard) {
     row = RowOf(13);
     TapObj(&List()->name[row].header);
     EXPECT_EQ(List()->keyboard.max_size, 9);
-    // Done, as a touch of its key gives it.
-    strcpy(List()->virtname, "Pitch");
-    List()->keyboard.CallBack(&List()->keyboard.header, List()->keyboard.cb_data);
+    // Delete held clears the text; of eleven letters typed nine are kept; done stores them.
+    Tap(297, 160, 900);
+    EXPECT_STREQ(List()->virtname, "");
+    const char *row0 = "qwertyuiop";
+    for (const char *c = "poetryquiet"; *c; c++)
+        Tap(32 * (int)(strchr(row0, *c) ? strchr(row0, *c) - row0 : 0) + 16, 56);
+    EXPECT_STREQ(List()->virtname, "poetryqui");
+    Tap(294, 212);
+    EXPECT_FALSE(OBJ_IS_USED(&List()->keyboard.header));
     sim::Advance(300);
-    EXPECT_STREQ(Model.virtname[1], "Pitch");
+    EXPECT_STREQ(Model.virtname[1], "poetryqui");
     row = RowOf(13);
-    EXPECT_EQ(Text(&List()->name[row]), "Pitch");
+    EXPECT_EQ(Text(&List()->name[row]), "poetryqui");
+    // The name follows the channel wherever it is a source.
+    char name[16];
+    EXPECT_STREQ(INPUT_SourceName(name, sizeof(name), INPUT_FIRST_VIRT + 1), "poetryqui");
 }
 
 TEST_F(MixerPages, ReorderPageMovesCopiesAndDiscardsOnExit) {
