@@ -1233,4 +1233,37 @@ TEST_F(MixerPages, MovingAnInputSelectsIt) {
     EXPECT_TRUE(GUI_IsTextSelectEnabled(&Limits()->value[3].header)); // a switch is set
 }
 
+TEST_F(MixerPages, ChannelMonitorIconAndInvertedSourceMirrorsTheCurveGraph) {
+    BootModel(kPlain);
+    OpenMixerList();
+    Tap(208, 15);
+    EXPECT_EQ(PAGE_GetID(), PAGEID_CHANMON);
+    Press(EXIT);
+    ASSERT_EQ(PAGE_GetID(), PAGEID_MIXER);
+    OpenEditor(0);
+    Middle(&Editor()->src); // inverts the source
+    EXPECT_EQ(Text(&Editor()->src), "!ELE");
+    TapUntil(&Editor()->curve[0], true, "5 Point");
+    Middle(&Editor()->curve[0]);
+    ASSERT_EQ(PAGE_GetID(), PAGEID_EDITCURVE);
+    EXPECT_EQ(State()->edit.reverse, 1);
+    // The graph is mirrored: the touch at x = 2600 is the input -2600, nearest to index 1.
+    Tap(112 + 126, 36 + 49);
+    EXPECT_EQ(State()->edit.pointnum, 1);
+    EXPECT_EQ(State()->edit.curve.points[1], 50);
+    Ok();
+    // The response graph of the editor is mirrored the same way: at x = -5000 (the curve's
+    // input 5000, point 4 of 0) it shows 0, at x = 5000 the point set to 50.
+    EXPECT_EQ(Editor()->graph[0].CallBack(-5000, Editor()->graph[0].cb_data), 0);
+    EXPECT_EQ(Editor()->graph[0].CallBack(5000, Editor()->graph[0].cb_data), 5000);
+    Ok();
+    // The stick at 5000 is the curve's input -5000 (point 2 of 5, at 50 %).
+    sim::SetInput(INP_ELEVATOR, 5000);
+    sim::Advance(100);
+    EXPECT_EQ(Channels[0], 5000);
+    sim::SetInput(INP_ELEVATOR, -5000);
+    sim::Advance(100);
+    EXPECT_EQ(Channels[0], 0);
+}
+
 } // namespace
