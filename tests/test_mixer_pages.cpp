@@ -876,6 +876,18 @@ TEST_F(MixerPages, FullTableRefusesOneMoreMixerAndLosesNone) {
     Cancel();
     ASSERT_EQ(PAGE_GetID(), PAGEID_MIXER);
     EXPECT_EQ(memcmp(&model_before, &Model, sizeof(Model)), 0);
+    // Copying channel 1 (10 mixers) over channel 9 (8) in the channel order needs 90.
+    Tap(240, 15);
+    ASSERT_EQ(PAGE_GetID(), PAGEID_REORDER);
+    TapUntil(&Reorder()->copy, true, "Ch9");
+    TapObj(&Reorder()->apply.header);
+    TapObj(&Reorder()->save.header);
+    EXPECT_TRUE(PAGE_DialogVisible());
+    EXPECT_EQ(PAGE_GetID(), PAGEID_REORDER);
+    TapObj(&gui_objs.dialog.dialog.but1.header);
+    Tap(16, 15);
+    ASSERT_EQ(PAGE_GetID(), PAGEID_MIXER);
+    EXPECT_EQ(memcmp(&model_before, &Model, sizeof(Model)), 0);
     EXPECT_EQ(SavedModel(5), before);
 }
 
