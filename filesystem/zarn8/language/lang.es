@@ -434,7 +434,95 @@ Ala delta
 Heli sin barra
 :Heli Standard
 Heli estándar
+:Move Up
+Subir
+:Move Down
+Bajar
+:Copy To
+Copiar a
+:Insert
+Insertar
+:Remove
+Quitar
+:New
+Nuevo
+:CYC
+CIC
+:COL
+COL
+:Src
+Orig
+:Curve
+Curva
+:Scale%s
+Esc%s
+:Offset
+Desv.
+:Switch1
+Interr1
+:Switch2
+Interr2
+:High-Rate
+Alto
+:Mid-Rate
+Medio
+:Low-Rate
+Bajo
+:Linked
+Enlazado
+:Mixers
+Mezcl
+:Page
+Pág.
+:Switch
+Interr
+:Mux
+Modo
+:Trim
+Trim
+:No Trim
+Sin trim
+:replace
+reempl.
+:mult
+mult
+:add
+sumar
+:max
+máx
+:min
+mín
+:delay
+retardo
+:Need %d free mixers, but only %d\nare available.\nNothing was changed.
+Se necesitan %d mezcladores libres,\nsolo hay %d disponibles.\nNo se ha cambiado nada.
+:Revert
+Revertir
+:Safe Val
+Val. seg.
+:Min Limit
+Límite mín
+:Max Limit
+Límite máx
+:Speed
+Velocidad
+:Reversed
+Invertido
+:Smooth
+Suavizar
 :Yes
 Sí
 :No
 No
+:Point
+Punto
+:Pos/Neg
+Pos/Neg
+:Value
+Valor
+:Symmetric
+Simétr.
+:Pos
+Pos
+:Neg
+Neg

@@ -41,7 +41,7 @@ const struct page pages[PAGEID_LAST] = {
     {PAGE_USBInit, PAGE_USBEvent, PAGE_USBExit, "USB"},
     {page_unavailable_init, NULL, NULL, "Debuglog"}, // not built yet
     {PAGE_ModelInit, PAGE_ModelEvent, NULL, "Model setup"},
-    {page_unavailable_init, NULL, NULL, "Mixer"},              // not built yet
+    {PAGE_MixerInit, NULL, PAGE_MixerExit, "Mixer"},
     {page_unavailable_init, NULL, NULL, "Reverse"},            // not built yet
     {page_unavailable_init, NULL, NULL, "D/R & Exp"},          // not built yet
     {page_unavailable_init, NULL, NULL, "Subtrim"},            // not built yet
@@ -66,11 +66,11 @@ const struct page pages[PAGEID_LAST] = {
     {page_unavailable_init, NULL, NULL, "Button monitor"},     // not built yet
     {page_unavailable_init, NULL, NULL, "Scanner"},            // not built yet
     {PAGE_SplashInit, PAGE_SplashEvent, PAGE_SplashExit, "Welcome"},
-    {page_unavailable_init, NULL, NULL, NULL}, // limit editor, not built yet
-    {page_unavailable_init, NULL, NULL, NULL}, // mixer templates, not built yet
-    {page_unavailable_init, NULL, NULL, NULL}, // curve editor, not built yet
+    {PAGE_EditLimitsInit, NULL, NULL, NULL},
+    {PAGE_MixTemplateInit, PAGE_MixTemplateEvent, NULL, NULL},
+    {PAGE_EditCurvesInit, NULL, NULL, NULL},
     {PAGE_LoadSaveInit, NULL, NULL, NULL},
-    {page_unavailable_init, NULL, NULL, NULL}, // reorder list, not built yet
+    {PAGE_ReorderInit, NULL, NULL, NULL},
     {PAGE_LanguageInit, NULL, NULL, "Select Language"},
     {page_unavailable_init, NULL, NULL, NULL}, // stick calibration, not built yet
     {page_unavailable_init, NULL, NULL, NULL}, // trim editor, not built yet

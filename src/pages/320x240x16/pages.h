@@ -25,6 +25,11 @@
 #include "pages/320x240x16/model_page.h"
 #include "pages/320x240x16/model_config.h"
 #include "pages/320x240x16/model_loadsave.h"
+#include "pages/320x240x16/reorder_list.h"
+#include "pages/320x240x16/advanced/mixer_page.h"
+#include "pages/320x240x16/advanced/mixer_setup.h"
+#include "pages/320x240x16/advanced/mixer_limits.h"
+#include "pages/320x240x16/advanced/mixer_curves.h"
 
 // Build target and revision, shown on the splash and USB pages.
 #define FIRMWARE_VERSION "emu_zarn8-176841d"
@@ -140,6 +145,11 @@ struct gui_objs {
         struct modelpage_obj modelpage;
         struct modelcfg_obj modelcfg;
         struct modelload_obj modelload;
+        struct reorder_obj reorder;
+        struct mixer_obj mixer;
+        struct mixtemplate_obj mixtemplate;
+        struct limit_obj limit;
+        struct curve_obj curve;
     } u;
 };
 
@@ -150,6 +160,7 @@ struct pagemem {
         struct usb_page usb_page;
         struct splash_page splash_page;
         struct model_page model_page;
+        struct mixer_page mixer_page;
     } u;
     u8 modal_page;
 };
