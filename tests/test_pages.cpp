@@ -62,7 +62,8 @@ const char *const kTitles[PAGEID_LAST] = {
 bool built(int page) {
     return page == PAGEID_MAIN || page == PAGEID_MENU || page == PAGEID_MODELMNU ||
            page == PAGEID_TXMENU || page == PAGEID_USB || page == PAGEID_SPLASH ||
-           page == PAGEID_LANGUAGE;
+           page == PAGEID_LANGUAGE || (page >= PAGEID_REVERSE && page <= PAGEID_DATALOG) ||
+           page == PAGEID_SETTIMER || page == PAGEID_TELEMMON || page == PAGEID_TRIMEDIT;
 }
 
 class Pages : public PageTest {
@@ -95,7 +96,8 @@ TEST_F(Pages, EveryPageOfTheTableOpensWithItsHeaderAndCloses) {
             sim::Advance(300);
             ASSERT_EQ(PAGE_GetID(), page);
             EXPECT_TRUE(ExitIconShown());
-            EXPECT_EQ(TitlePixels() > 0, kTitles[page][0] != '\0');
+            // The trim editor names itself.
+            EXPECT_EQ(TitlePixels() > 0, kTitles[page][0] != '\0' || page == PAGEID_TRIMEDIT);
             if (!built(page)) {
                 EXPECT_GT(NotAvailablePixels(), 100);
             }

@@ -22,6 +22,13 @@
 #include "pages/320x240x16/lang_select.h"
 #include "pages/320x240x16/usb_page.h"
 #include "pages/320x240x16/splash_page.h"
+#include "pages/320x240x16/standard/common_standard.h"
+#include "pages/320x240x16/datalog_page.h"
+#include "pages/320x240x16/set_timer_page.h"
+#include "pages/320x240x16/telemconfig_page.h"
+#include "pages/320x240x16/telemtest_page.h"
+#include "pages/320x240x16/timer_page.h"
+#include "pages/320x240x16/trim_page.h"
 
 // Build target and revision, shown on the splash and USB pages.
 #define FIRMWARE_VERSION "emu_zarn8-176841d"
@@ -134,6 +141,14 @@ struct gui_objs {
         struct usb_obj usb;
         struct splash_obj splash;
         struct unavailable_obj unavailable;
+        union stdmix_obj stdmix;
+        struct timer_obj timer;
+        struct settimer_obj settimer;
+        struct trim_obj trim;
+        struct trimedit_obj trimedit;
+        struct telemconfig_obj telemconfig;
+        struct telemtest_obj telemtest;
+        struct datalog_obj datalog;
     } u;
 };
 
@@ -143,6 +158,11 @@ struct pagemem {
         struct menu_page menu_page;
         struct usb_page usb_page;
         struct splash_page splash_page;
+        struct stdmix_page stdmix_page;
+        struct permanent_timer permanent_timer;
+        struct trim_page trim_page;
+        struct telemtest_page telemtest_page;
+        struct datalog_page datalog_page;
     } u;
     u8 modal_page;
 };
