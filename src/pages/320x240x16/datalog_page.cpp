@@ -138,8 +138,10 @@ static void create_item(int relrow, int col, int item, int y) {
                        checkbox_cb, (void *)(intptr_t)item);
     char *name = gui->name_str[relrow][col];
     DATALOG_Source(name, item);
+    struct LabelDesc desc = Display.font[FONT_DEFAULT];
+    desc.style = LABEL_LEFT; // beside its box
     GUI_CreateLabelBox(&gui->name[relrow][col], (u16)(x + NAME_OFFSET), (u16)y, NAME_W, LABEL_H,
-                       &Display.font[FONT_DEFAULT], NULL, NULL, name);
+                       &desc, NULL, NULL, name);
 }
 
 static void restyle(guiLabel_t *box, int item) {

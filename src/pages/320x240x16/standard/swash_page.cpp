@@ -42,11 +42,11 @@ void PAGE_SwashInit(int page) {
     }
     GUI_CreateLabelBox(&gui->label[0], LABEL_X, ROW_Y(0), 0, 0, &Display.font[FONT_DEFAULT],
                        STDMIX_tr_cb, NULL, "SwashType");
-    GUI_CreateTextSelect(&gui->value[0], VALUE_X, ROW_Y(0), TEXTSELECT_96, NULL, type_cb, NULL);
+    GUI_CreateTextSelect(&gui->value[0], VALUE_X, ROW_Y(0), TEXTSELECT_128, NULL, type_cb, NULL);
     for (int r = 0; r < MIX_ROWS; r++) {
         GUI_CreateLabelBox(&gui->label[r + 1], LABEL_X, (u16)ROW_Y(r + 1), 0, 0,
                            &Display.font[FONT_DEFAULT], STDMIX_tr_cb, NULL, mix_rows[r].label);
-        GUI_CreateTextSelect(&gui->value[r + 1], VALUE_X, (u16)ROW_Y(r + 1), TEXTSELECT_96, NULL,
+        GUI_CreateTextSelect(&gui->value[r + 1], VALUE_X, (u16)ROW_Y(r + 1), TEXTSELECT_128, NULL,
                              mix_cb, (void *)(intptr_t)mix_rows[r].mix);
     }
     enable_mixes();
