@@ -9,13 +9,14 @@
 #define NAME_X   10
 #define NAME_W   55
 #define NAME_H   18
-#define SRC_X    65
-#define GTLT_X   166
-#define VALUE_X  235
-#define MSG_X    20
-#define MSG_Y    80
-#define MSG_W    280
-#define MSG_H    100
+// The threshold gets the widest selector that fits: the longest values with their units need it.
+#define SRC_X   64
+#define GTLT_X  160
+#define VALUE_X 224
+#define MSG_X   20
+#define MSG_Y   80
+#define MSG_W   280
+#define MSG_H   100
 
 // Static prototypes
 static const char *name_cb(guiObject_t *obj, const void *data);
@@ -46,7 +47,7 @@ void PAGE_TelemconfigInit(int page) {
         GUI_CreateTextSelect(&gui->src[i], SRC_X, y, TEXTSELECT_96, NULL, src_cb, alarm);
         GUI_CreateTextSelect(&gui->gtlt[i], GTLT_X, y, TEXTSELECT_64, gtlt_press_cb, gtlt_cb,
                              alarm);
-        GUI_CreateTextSelect(&gui->value[i], VALUE_X, y, TEXTSELECT_64, NULL, value_cb, alarm);
+        GUI_CreateTextSelect(&gui->value[i], VALUE_X, y, TEXTSELECT_96, NULL, value_cb, alarm);
     }
 }
 
@@ -119,7 +120,9 @@ static const char *value_cb(guiObject_t *obj, int dir, void *data) {
         s32 max = TELEMETRY_GetMaxValue(src);
         u32 shortstep, longstep;
         value_steps(*value, dir, min, max, &shortstep, &longstep);
-        *value = GUI_TextSelectHelper(*value, min, max, (s8)dir, shortstep, longstep, NULL);
+        s32 next = GUI_TextSelectHelper(*value, min, max, (s8)dir, shortstep, longstep, NULL);
+        // Snapping to the step must not carry a value at its limit back the other way.
+        if ((dir > 0 && next > *value) || (dir < 0 && next < *value)) *value = next;
     }
     return TELEMETRY_GetValueStrByValue(gui->value_str[i], src, *value);
 }

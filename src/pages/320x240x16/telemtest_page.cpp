@@ -26,8 +26,17 @@ static u32 calls;
     { x, y, 40, 18 }
 #define WIDE(x, y, w)                                                                              \
     { x, y, w, 18 }
+// Names end at the right edge of their 40-pixel place but may reach 10 further left, into the
+// gap before them: the longest short names are a little wider than 40. The cells of the FrSky
+// set have no such gap.
 #define ROW(lx, vx, y, id)                                                                         \
-    { BOX(lx, y), BOX(vx, y), id }
+    { {lx - 10, y, 50, 18}, BOX(vx, y), id }
+#define CELL(y, id)                                                                                \
+    { BOX(185, y), BOX(228, y), id }
+// The FrSky GPS texts need the whole width left of the column at their right, which moves to
+// the right edge of the screen.
+#define RIGHT(y, id)                                                                               \
+    { {230, y, 48, 18}, BOX(280, y), id }
 #define GPS(lx, lw, vx, vw, y, id)                                                                 \
     { WIDE(lx, y, lw), WIDE(vx, y, vw), id }
 
@@ -60,23 +69,23 @@ static const struct telem_layout frsky_layout[] = {
     ROW(115, 160, 80, TELEM_FRSKY_VOLT3),
     ROW(115, 160, 100, TELEM_FRSKY_MIN_CELL),
     ROW(115, 160, 120, TELEM_FRSKY_ALL_CELL),
-    ROW(185, 228, 40, TELEM_FRSKY_CELL1),
-    ROW(185, 228, 60, TELEM_FRSKY_CELL2),
-    ROW(185, 228, 80, TELEM_FRSKY_CELL3),
-    ROW(185, 228, 100, TELEM_FRSKY_CELL4),
-    ROW(185, 228, 120, TELEM_FRSKY_CELL5),
-    ROW(215, 260, 140, TELEM_FRSKY_CURRENT),
-    ROW(215, 260, 160, TELEM_FRSKY_DISCHARGE),
-    ROW(215, 260, 180, TELEM_FRSKY_VOLTA),
-    ROW(215, 260, 200, TELEM_FRSKY_ALTITUDE),
-    ROW(215, 260, 220, TELEM_FRSKY_VARIO),
+    CELL(40, TELEM_FRSKY_CELL1),
+    CELL(60, TELEM_FRSKY_CELL2),
+    CELL(80, TELEM_FRSKY_CELL3),
+    CELL(100, TELEM_FRSKY_CELL4),
+    CELL(120, TELEM_FRSKY_CELL5),
+    RIGHT(140, TELEM_FRSKY_CURRENT),
+    RIGHT(160, TELEM_FRSKY_DISCHARGE),
+    RIGHT(180, TELEM_FRSKY_VOLTA),
+    RIGHT(200, TELEM_FRSKY_ALTITUDE),
+    {{250, 220, 28, 18}, BOX(280, 220), TELEM_FRSKY_VARIO}, // beside the long GPS time
     {BOX(275, 40), BOX(275, 60), TELEM_FRSKY_LQI},
     {BOX(275, 80), BOX(275, 100), TELEM_FRSKY_LRSSI},
-    GPS(0, 55, 60, 140, 140, TELEM_GPS_LAT),
-    GPS(0, 55, 60, 140, 160, TELEM_GPS_LONG),
-    GPS(0, 55, 60, 140, 180, TELEM_GPS_ALT),
-    GPS(0, 55, 60, 140, 200, TELEM_GPS_SPEED),
-    GPS(0, 55, 60, 140, 220, TELEM_GPS_TIME),
+    GPS(0, 60, 60, 170, 140, TELEM_GPS_LAT),
+    GPS(0, 60, 60, 170, 160, TELEM_GPS_LONG),
+    GPS(0, 60, 60, 170, 180, TELEM_GPS_ALT),
+    GPS(0, 60, 60, 170, 200, TELEM_GPS_SPEED),
+    GPS(0, 60, 60, 188, 220, TELEM_GPS_TIME),
     {{0, 0, 0, 0}, {0, 0, 0, 0}, 0},
 };
 
