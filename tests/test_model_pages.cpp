@@ -12,6 +12,7 @@
 #include "protocol/protocol.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string.h>
 
 namespace {
@@ -433,10 +434,12 @@ TEST_F(ModelPages, AlarmSetOnThePageFiresOnZarnTelemetryOpensTheMonitorAndIsMute
         g.value[4], [] { return (int)Model.telem_alarm_val[4]; }, 255, 10);
     EXPECT_EQ(SelText(g.value[4]), "25.5V");
     Shot("telemetry config/an alarm set");
-    Press(EXIT);
-    Press(EXIT);
-    ASSERT_EQ(PAGE_GetID(), PAGEID_MAIN);
     size_t notes = sim::Notes().size();
+    sim::SetButtons(EXIT); // back to the main page, where the alarm opens the monitor
+    sim::Advance(50);
+    sim::SetButtons(0);
+    sim::Advance(100);
+    EXPECT_NE(PAGE_GetID(), PAGEID_TELEMCFG);
     for (int ms = 0; PAGE_GetID() != PAGEID_TELEMMON && ms < 30000; ms += 100)
         sim::Advance(100);
     ASSERT_EQ(PAGE_GetID(), PAGEID_TELEMMON);
@@ -524,6 +527,142 @@ TEST_F(ModelPages, WithoutTelemetryTheConfigAndMonitorSayWhy) {
         EXPECT_EQ(sim::PixelsDrawn(), drawn);
         Press(EXIT);
     }
+}
+
+TEST_F(ModelPages, DataLogListHasARowPerTelemetryValueAndInput) {
+    BootModel4();
+    struct {
+        int type, n, rows;
+    } sets[] = {{TELEM_FRSKY, 23, 45}, {TELEM_ZARN, 9, 34}};
+    for (const auto &set : sets) {
+        SCOPED_TRACE(set.type);
+        TELEMETRY_SetType(set.type);
+        ASSERT_EQ(TELEMETRY_GetNumTelemSrc(), set.n);
+        Open(PAGEID_DATALOG);
+        struct datalog_obj &g = gui_objs.u.datalog;
+        EXPECT_EQ(g.scrollable.item_count, set.rows);
+        // The first rows: the timers on the left, the channels on the right.
+        EXPECT_TRUE(LabelShows(g.name[0][0], "Timer1"));
+        EXPECT_TRUE(LabelShows(g.name[0][1], "Ch1"));
+        for (int i = 0; i < 60; i++)
+            Tap(12 + 296 - 8, 100 + 140 - 8); // the scroll bar's down arrow
+        int first = GUI_ScrollableCurrentRow(&g.scrollable);
+        EXPECT_EQ(first + GUI_ScrollableVisibleRows(&g.scrollable), set.rows);
+        for (int r = 0; r < GUI_ScrollableVisibleRows(&g.scrollable); r++) {
+            int row = first + r;
+            int left = row < set.n + 4 ? row : row - set.n + 58;
+            char name[TELEM_STR_LEN];
+            EXPECT_EQ(OBJ_IS_USED(&g.checkbox[r][0].header), left < 80) << row;
+            if (left < 80) {
+                EXPECT_TRUE(LabelShows(g.name[r][0], DATALOG_Source(name, left))) << row;
+            }
+            EXPECT_EQ(OBJ_IS_USED(&g.checkbox[r][1].header), row <= 33) << row;
+        }
+        Shot("datalog/end of the list " + std::to_string(set.type));
+        Press(EXIT);
+    }
+}
+
+TEST_F(ModelPages, DataLogRecordsWhatThePageSelected) {
+    BootModel4();
+    Telemetry.value[TELEM_ZARN_VOLT1] = 123;
+    sim::SetInput(MIXER_MapChannel(INP_ELEVATOR), 5000); // Ch1: 50 %
+    sim::Advance(200);
+    Open(PAGEID_DATALOG);
+    struct datalog_obj &g = gui_objs.u.datalog;
+    Center(&g.none.header);
+    for (u8 b : Model.datalog.source)
+        ASSERT_EQ(b, 0);
+    Tap(25, 109);      // Timer1
+    Tap(180, 109);     // Ch1
+    Tap(25, 100 + 89); // the first telemetry value, row 4
+    EXPECT_EQ(Model.datalog.source[0], 0x11);
+    EXPECT_EQ(Model.datalog.source[10], 0x01);
+    EXPECT_EQ(SelText(g.rate), "1 sec");
+    // The enable switch is chosen by flipping it while its selector is selected.
+    Arrow(g.enable, 1);
+    ASSERT_EQ(GUI_GetSelected(), &g.enable.header);
+    sim::SetInput(INP_GEAR0, CHAN_MIN_VALUE);
+    sim::SetInput(INP_GEAR1, CHAN_MAX_VALUE);
+    sim::Advance(200);
+    EXPECT_EQ(Model.datalog.enable, INP_GEAR1);
+    char name[24];
+    EXPECT_EQ(SelText(g.enable), INPUT_SourceName(name, INP_GEAR1));
+    Shot("datalog/selected");
+    // Locked while logging.
+    Center(&g.all.header);
+    Tap(25, 129);
+    EXPECT_EQ(Model.datalog.source[0], 0x11);
+    EXPECT_EQ(Model.datalog.source[1], 0x00);
+    sim::Advance(7000);
+    Press(EXIT);
+    sim::SetInput(INP_GEAR1, CHAN_MIN_VALUE); // logging off
+    sim::SetInput(INP_GEAR0, CHAN_MAX_VALUE);
+    sim::Advance(2000);
+
+    std::string file = sim::ReadFile("datalog.bin");
+    ASSERT_EQ(file.size(), 262144u);
+    const u8 *p = (const u8 *)file.data();
+    std::vector<u8> header = {2, 8, 0, 0x11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x01, 0, 0, 0, 0};
+    ASSERT_EQ(std::vector<u8>(p, p + 18), header);
+    // Records of the timer's seconds, the value's low 16 bits and the channel's percent.
+    const std::vector<u8> record = {0xFF, 0, 0, 123, 0, 50};
+    size_t at = 18;
+    int records = 0;
+    while (at + 6 <= file.size() && p[at] == 0xFF) {
+        EXPECT_EQ(std::vector<u8>(p + at, p + at + 6), record) << records;
+        at += 6;
+        records++;
+    }
+    // The first 4 s after the last change, then one a second until the switch went off.
+    EXPECT_GE(records, 3);
+    EXPECT_LE(records, 5);
+    for (size_t i = at; i < file.size(); i++)
+        ASSERT_EQ(p[i], 0) << i;
+    sim::Advance(3000);
+    EXPECT_EQ(sim::ReadFile("datalog.bin"), file);
+    Open(PAGEID_DATALOG);
+    EXPECT_TRUE(LabelShows(g.remaining, std::to_string(262144 - at) + " bytes left"));
+}
+
+TEST_F(ModelPages, AFullDataLogShowsNoRoomAndKeepsEveryByte) {
+    // A block of timer 1 with ten records fills the whole file.
+    std::string full = {2, 8, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 10; i++)
+        full += std::string("\xFF") + (char)i + '\0';
+    sim::WriteFile("datalog.bin", full);
+    BootModel4();
+    Open(PAGEID_DATALOG);
+    struct datalog_obj &g = gui_objs.u.datalog;
+    EXPECT_TRUE(LabelShows(g.remaining, "0 bytes left"));
+    Center(&g.all.header);
+    Arrows(g.enable, 1, INP_GEAR1);
+    sim::SetInput(INP_GEAR0, CHAN_MIN_VALUE);
+    sim::SetInput(INP_GEAR1, CHAN_MAX_VALUE);
+    sim::Advance(10000);
+    EXPECT_TRUE(LabelShows(g.remaining, "0 bytes left"));
+    Shot("datalog/full");
+    EXPECT_EQ(sim::ReadFile("datalog.bin"), full);
+    sim::SetInput(INP_GEAR1, CHAN_MIN_VALUE);
+    sim::SetInput(INP_GEAR0, CHAN_MAX_VALUE);
+    sim::Advance(200);
+    // Reset is the one way to make room: the file keeps its length, all zero.
+    Center(&g.reset.header);
+    EXPECT_TRUE(LabelShows(g.remaining, std::to_string(full.size()) + " bytes left"));
+    EXPECT_EQ(sim::ReadFile("datalog.bin"), std::string(full.size(), '\0'));
+}
+
+TEST_F(ModelPages, WithoutALogFileThePageShowsNoRoomAndCreatesNone) {
+    BootModel4();
+    std::remove((root + "/datalog.bin").c_str());
+    DATALOG_Init(); // as at a start without the file
+    Open(PAGEID_DATALOG);
+    EXPECT_TRUE(LabelShows(gui_objs.u.datalog.remaining, "0 bytes left"));
+    Center(&gui_objs.u.datalog.reset.header);
+    Arrows(gui_objs.u.datalog.enable, 1, INP_GEAR1);
+    sim::SetInput(INP_GEAR1, CHAN_MAX_VALUE);
+    sim::Advance(6000);
+    EXPECT_FALSE(std::filesystem::exists(root + "/datalog.bin"));
 }
 
 } // namespace
