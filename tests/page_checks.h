@@ -103,6 +103,58 @@ inline std::vector<std::string> UnfitTexts() {
     return unfit;
 }
 
+// Where an object puts pixels: its box, but for a label that fills nothing only its text, placed
+// as the label places it (a text wider than its box runs on to the right).
+inline struct guiBox DrawnArea(guiObject_t *obj) {
+    struct guiBox area = obj->box;
+    if (obj->Type != Label) return area;
+    guiLabel_t *l = (guiLabel_t *)obj;
+    if (l->desc.style == LABEL_FILL || l->desc.style == LABEL_LISTBOX) return area;
+    std::string text = LabelText(*l);
+    u8 old = LCD_SetFont(l->desc.font);
+    u16 w = 0, h = 0;
+    LCD_GetStringDimensions((const u8 *)text.c_str(), &w, &h);
+    LCD_SetFont(old);
+    if (text.empty()) return {area.x, area.y, 0, 0};
+    int text_w = w + 1, x = area.x, aw = area.width;
+    if (l->desc.fill_color != l->desc.outline_color) {
+        x += 2;
+        aw -= 4;
+    }
+    int tx = text_w < aw && l->desc.style == LABEL_RIGHT  ? x + aw - text_w
+             : text_w < aw && l->desc.style != LABEL_LEFT ? x + (aw - text_w + 1) / 2 + 1
+                                                          : x + 1;
+    return {(u16)tx, area.y, (u16)w, area.height};
+}
+
+// Pairs of shown objects that draw over each other. A list's own area holds its rows and is
+// left out.
+inline std::vector<std::string> OverlappingObjects() {
+    std::vector<guiObject_t *> objs;
+    for (guiObject_t *obj = gui_object_list(); obj; obj = obj->next) {
+        if (OBJ_IS_HIDDEN(obj)) continue;
+        if (obj->Type != Scrollable) {
+            objs.push_back(obj);
+            continue;
+        }
+        for (guiObject_t *row = ((guiScrollable_t *)obj)->head; row; row = row->next)
+            if (!OBJ_IS_HIDDEN(row)) objs.push_back(row);
+    }
+    std::vector<std::string> found;
+    for (size_t i = 0; i < objs.size(); i++) {
+        for (size_t j = i + 1; j < objs.size(); j++) {
+            struct guiBox a = DrawnArea(objs[i]), b = DrawnArea(objs[j]);
+            if (a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+                b.y < a.y + a.height)
+                found.push_back("(" + std::to_string(a.x) + "," + std::to_string(a.y) + " " +
+                                std::to_string(a.width) + "x" + std::to_string(a.height) +
+                                ") and (" + std::to_string(b.x) + "," + std::to_string(b.y) + " " +
+                                std::to_string(b.width) + "x" + std::to_string(b.height) + ")");
+        }
+    }
+    return found;
+}
+
 // A model bound already, so that no binding dialog holds the splash page.
 inline void BindModel(int model) {
     std::string file = "models/model" + std::to_string(model) + ".ini";

@@ -18,7 +18,7 @@
 #define SELECT_Y      80
 #define RESET_X       244
 #define REMAINING_X   196
-#define REMAINING_W   96
+#define REMAINING_W   120 // to the edge of the screen: six digits and the words
 #define ALL_X         170
 #define NONE_X        244
 #define LIST_X        12

@@ -81,11 +81,11 @@ static const struct telem_layout frsky_layout[] = {
     {{250, 220, 28, 18}, BOX(280, 220), TELEM_FRSKY_VARIO}, // beside the long GPS time
     {BOX(275, 40), BOX(275, 60), TELEM_FRSKY_LQI},
     {BOX(275, 80), BOX(275, 100), TELEM_FRSKY_LRSSI},
-    GPS(0, 60, 60, 170, 140, TELEM_GPS_LAT),
-    GPS(0, 60, 60, 170, 160, TELEM_GPS_LONG),
-    GPS(0, 60, 60, 170, 180, TELEM_GPS_ALT),
-    GPS(0, 60, 60, 170, 200, TELEM_GPS_SPEED),
-    GPS(0, 60, 60, 188, 220, TELEM_GPS_TIME),
+    GPS(0, 62, 62, 168, 140, TELEM_GPS_LAT),
+    GPS(0, 62, 62, 168, 160, TELEM_GPS_LONG),
+    GPS(0, 62, 62, 168, 180, TELEM_GPS_ALT),
+    GPS(0, 62, 62, 168, 200, TELEM_GPS_SPEED),
+    GPS(0, 62, 62, 186, 220, TELEM_GPS_TIME),
     {{0, 0, 0, 0}, {0, 0, 0, 0}, 0},
 };
 

@@ -15,7 +15,7 @@
 #define MODE_X       160
 #define MODE_Y       36
 #define HOLD_Y       56
-#define HOLD_SW_X    232
+#define HOLD_SW_X    258 // after a hold selector wide enough for every language
 #define POINT_X      4
 #define VALUE_X      20
 #define LOCK_X       92
@@ -114,7 +114,7 @@ static void curves_init(enum CurvesMode mode) {
     GUI_CreateTextSelect(&gui->mode, MODE_X, MODE_Y - 1, TEXTSELECT_128, NULL, mode_cb, NULL);
     GUI_CreateLabelBox(&gui->holdlbl, MODE_LABEL_X, HOLD_Y, 0, 0, &Display.font[FONT_DEFAULT],
                        STDMIX_tr_cb, NULL, "Enabled");
-    GUI_CreateTextSelect(&gui->hold, MODE_X, HOLD_Y - 1, TEXTSELECT_64, NULL, hold_cb, NULL);
+    GUI_CreateTextSelect(&gui->hold, MODE_X, HOLD_Y - 1, TEXTSELECT_96, NULL, hold_cb, NULL);
     GUI_CreateLabelBox(&gui->holdsw, HOLD_SW_X, HOLD_Y, 0, 0, &Display.font[FONT_DEFAULT],
                        hold_switch_cb, NULL, NULL);
     for (int i = 0; i < POINTS; i++) {
