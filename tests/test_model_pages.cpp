@@ -72,7 +72,7 @@ TEST_F(ModelPages, StandardHelicopterTimersRunOnTheThrottleChannelOnly) {
     struct timer_obj &g = gui_objs.u.timer;
     char name[24];
     guiTextSelect_t &src = g.src[1];
-    EXPECT_EQ(SelText(src), INPUT_SourceName(name, throttle | INPUT_SOURCE_INVERT));
+    EXPECT_EQ(SelText(src), INPUT_SourceName(name, sizeof(name), throttle | INPUT_SOURCE_INVERT));
     Arrow(src, 1);
     EXPECT_EQ(Model.timer[1].src, throttle | INPUT_SOURCE_INVERT);
     Arrow(src, -1);
@@ -554,7 +554,8 @@ TEST_F(ModelPages, DataLogListHasARowPerTelemetryValueAndInput) {
             char name[TELEM_STR_LEN];
             EXPECT_EQ(OBJ_IS_USED(&g.checkbox[r][0].header), left < 80) << row;
             if (left < 80) {
-                EXPECT_TRUE(LabelShows(g.name[r][0], DATALOG_Source(name, left))) << row;
+                EXPECT_TRUE(LabelShows(g.name[r][0], DATALOG_Source(name, sizeof(name), left)))
+                    << row;
             }
             EXPECT_EQ(OBJ_IS_USED(&g.checkbox[r][1].header), row <= 33) << row;
         }
@@ -587,7 +588,7 @@ TEST_F(ModelPages, DataLogRecordsWhatThePageSelected) {
     sim::Advance(200);
     EXPECT_EQ(Model.datalog.enable, INP_GEAR1);
     char name[24];
-    EXPECT_EQ(SelText(g.enable), INPUT_SourceName(name, INP_GEAR1));
+    EXPECT_EQ(SelText(g.enable), INPUT_SourceName(name, sizeof(name), INP_GEAR1));
     Shot("datalog/selected");
     // Locked while logging.
     Center(&g.all.header);

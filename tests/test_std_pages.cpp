@@ -201,10 +201,10 @@ TEST_F(StdPages, SwitchAssignmentStopsAtTheFirstSwitchAndRebuildsTheMixers) {
     Open(PAGEID_SWITCHASSIGN);
     guiTextSelect_t &fly = G().sw.value[SWITCHFUNC_FLYMODE];
     char name[24];
-    EXPECT_EQ(SelText(fly), INPUT_SourceNameAbbrevSwitch(name, INP_FMOD0));
+    EXPECT_EQ(SelText(fly), INPUT_SourceNameAbbrevSwitch(name, sizeof(name), INP_FMOD0));
     Arrows(fly, -1, 8);
     EXPECT_EQ(mapped_std_channels.switches[SWITCHFUNC_FLYMODE], 5);
-    EXPECT_EQ(SelText(fly), INPUT_SourceNameAbbrevSwitch(name, 5));
+    EXPECT_EQ(SelText(fly), INPUT_SourceNameAbbrevSwitch(name, sizeof(name), 5));
     // A two-position flight-mode switch: two throttle mixers, two pitch mixers and the hold.
     EXPECT_EQ(Mixers(mapped_std_channels.throttle).size(), 2u);
     ASSERT_EQ(Mixers(mapped_std_channels.pitch).size(), 3u);

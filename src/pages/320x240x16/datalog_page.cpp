@@ -137,7 +137,7 @@ static void create_item(int relrow, int col, int item, int y) {
                        &Display.font[selected(item) ? FONT_SMALLBOXNEG : FONT_SMALLBOX], empty_cb,
                        checkbox_cb, (void *)(intptr_t)item);
     char *name = gui->name_str[relrow][col];
-    DATALOG_Source(name, item);
+    DATALOG_Source(name, sizeof(gui->name_str[relrow][col]), item);
     struct LabelDesc desc = Display.font[FONT_DEFAULT];
     desc.style = LABEL_LEFT; // beside its box
     GUI_CreateLabelBox(&gui->name[relrow][col], (u16)(x + NAME_OFFSET), (u16)y, NAME_W, LABEL_H,
@@ -174,7 +174,7 @@ static const char *enable_cb(guiObject_t *obj, int dir, void *data) {
     u8 changed = 0;
     Model.datalog.enable = (u8)INPUT_SelectSource(Model.datalog.enable, dir, &changed);
     if (changed) DATALOG_UpdateState();
-    return INPUT_SourceName(gui->enable_str, Model.datalog.enable);
+    return INPUT_SourceName(gui->enable_str, sizeof(gui->enable_str), Model.datalog.enable);
 }
 
 static const char *enable_input_cb(guiObject_t *obj, int src, int value, void *data) {
@@ -184,7 +184,7 @@ static const char *enable_input_cb(guiObject_t *obj, int src, int value, void *d
     u8 changed = 0;
     Model.datalog.enable = (u8)INPUT_SelectInput(Model.datalog.enable, src, &changed);
     if (changed) DATALOG_UpdateState();
-    return INPUT_SourceName(gui->enable_str, Model.datalog.enable);
+    return INPUT_SourceName(gui->enable_str, sizeof(gui->enable_str), Model.datalog.enable);
 }
 
 static const char *rate_cb(guiObject_t *obj, int dir, void *data) {

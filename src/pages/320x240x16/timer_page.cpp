@@ -192,7 +192,7 @@ static const char *source_text(guiObject_t *obj, u8 src) {
         if (obj == &gui->resetsrc[i].header) slot = 2 * i + 1;
     }
     GUI_TextSelectEnablePress((guiTextSelect_t *)obj, (src & 0x7F) != 0);
-    return INPUT_SourceName(source_str[slot], src);
+    return INPUT_SourceName(source_str[slot], sizeof(source_str[slot]), src);
 }
 
 static const char *src_cb(guiObject_t *obj, int dir, void *data) {

@@ -99,7 +99,8 @@ static const char *src_name_cb(guiObject_t *obj, const void *data) {
     int slot = 0;
     for (int r = 0; r < TRIM_ROWS_SHOWN; r++)
         if (obj == &gui->src[r].header) slot = r;
-    return INPUT_SourceName(gui->src_str[slot], MIXER_MapChannel(Model.trims[(intptr_t)data].src));
+    return INPUT_SourceName(gui->src_str[slot], sizeof(gui->src_str[slot]),
+                            MIXER_MapChannel(Model.trims[(intptr_t)data].src));
 }
 
 static void src_press_cb(guiObject_t *obj, const void *data) {
@@ -202,7 +203,7 @@ static const char *edit_input_cb(guiObject_t *obj, int dir, void *data) {
     (void)obj;
     (void)data;
     tp->trim.src = (u8)INPUT_SelectSource(tp->trim.src, dir, NULL);
-    return INPUT_SourceName(str_buf[0], MIXER_MapChannel(tp->trim.src));
+    return INPUT_SourceName(str_buf[0], sizeof(str_buf[0]), MIXER_MapChannel(tp->trim.src));
 }
 
 static const char *edit_input_moved_cb(guiObject_t *obj, int src, int value, void *data) {
@@ -210,7 +211,7 @@ static const char *edit_input_moved_cb(guiObject_t *obj, int src, int value, voi
     (void)value;
     (void)data;
     tp->trim.src = (u8)MIXER_MapChannel((unsigned)INPUT_SelectInput(tp->trim.src, src, NULL));
-    return INPUT_SourceName(str_buf[0], MIXER_MapChannel(tp->trim.src));
+    return INPUT_SourceName(str_buf[0], sizeof(str_buf[0]), MIXER_MapChannel(tp->trim.src));
 }
 
 static const char *edit_step_cb(guiObject_t *obj, int dir, void *data) {
@@ -245,7 +246,7 @@ static const char *edit_switch_cb(guiObject_t *obj, int dir, void *data) {
     (void)data;
     if (!GUI_IsTextSelectEnabled(obj)) return _tr("None");
     tp->trim.sw = (u8)INPUT_SelectSource(tp->trim.sw, dir, NULL);
-    return INPUT_SourceName(str_buf[1], tp->trim.sw);
+    return INPUT_SourceName(str_buf[1], sizeof(str_buf[1]), tp->trim.sw);
 }
 
 static const char *edit_switch_moved_cb(guiObject_t *obj, int src, int value, void *data) {
@@ -253,7 +254,7 @@ static const char *edit_switch_moved_cb(guiObject_t *obj, int src, int value, vo
     (void)data;
     if (!GUI_IsTextSelectEnabled(obj)) return _tr("None");
     tp->trim.sw = (u8)src;
-    return INPUT_SourceNameAbbrevSwitch(str_buf[1], tp->trim.sw);
+    return INPUT_SourceNameAbbrevSwitch(str_buf[1], sizeof(str_buf[1]), tp->trim.sw);
 }
 
 // The trim's values stay as the trim buttons left them while the editor was open.

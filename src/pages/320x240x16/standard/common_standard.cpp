@@ -29,10 +29,11 @@ const char *STDMIX_channelname_cb(guiObject_t *obj, const void *data) {
             (unsigned)Model.protocol < PROTOCOL_COUNT ? ProtocolChannelMap[Model.protocol] : NULL;
         if (map) {
             tfp_snprintf(channel_name, sizeof(channel_name), "%d-%s", ch + 1,
-                         INPUT_SourceNameAbbrevSwitch(name, map[ch]));
+                         INPUT_SourceNameAbbrevSwitch(name, sizeof(name), map[ch]));
         } else {
             // Without an order the channel has no function: its plain name.
-            INPUT_SourceName(channel_name, (unsigned)(INPUT_FIRST_CHANNEL + ch));
+            INPUT_SourceName(channel_name, sizeof(channel_name),
+                             (unsigned)(INPUT_FIRST_CHANNEL + ch));
         }
     } else if (ch == PITCH_CHANNEL) {
         tfp_snprintf(channel_name, sizeof(channel_name), "%d-%s", ch + 1, _tr("PIT"));
@@ -85,7 +86,7 @@ const char *STDMIX_TitleString(guiObject_t *obj, const void *data) {
     int func = (int)((intptr_t)data >> 16);
     char sw[NAME_LEN] = "";
     if (func >= 0 && func < SWITCHFUNC_LAST)
-        INPUT_SourceNameAbbrevSwitch(sw, mapped_std_channels.switches[func]);
+        INPUT_SourceNameAbbrevSwitch(sw, sizeof(sw), mapped_std_channels.switches[func]);
     tfp_snprintf(title, sizeof(title), "%s - %s", PAGE_GetName(page), sw);
     return title;
 }

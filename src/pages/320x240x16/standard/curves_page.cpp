@@ -257,7 +257,8 @@ static const char *hold_switch_cb(guiObject_t *obj, const void *data) {
     (void)data;
     char sw[24];
     tfp_snprintf(hold_str, sizeof(hold_str), "%s %s", _tr("Switch"),
-                 INPUT_SourceNameAbbrevSwitch(sw, mapped_std_channels.switches[SWITCHFUNC_HOLD]));
+                 INPUT_SourceNameAbbrevSwitch(sw, sizeof(sw),
+                                              mapped_std_channels.switches[SWITCHFUNC_HOLD]));
     return hold_str;
 }
 

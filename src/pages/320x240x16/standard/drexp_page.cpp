@@ -73,8 +73,9 @@ void PAGE_DrExpInit(int page) {
     // Right-aligned up to the selector, so that the selector does not cover it.
     struct LabelDesc src_desc = Display.font[FONT_DEFAULT];
     src_desc.style = LABEL_RIGHT;
-    GUI_CreateLabelBox(&gui->srclbl, SRC_LABEL_X - SRC_LABEL_W, SRC_Y, SRC_LABEL_W + SRC_X - SRC_LABEL_X - 4,
-                       LABEL_H, &src_desc, STDMIX_tr_cb, NULL, "Src");
+    GUI_CreateLabelBox(&gui->srclbl, SRC_LABEL_X - SRC_LABEL_W, SRC_Y,
+                       SRC_LABEL_W + SRC_X - SRC_LABEL_X - 4, LABEL_H, &src_desc, STDMIX_tr_cb,
+                       NULL, "Src");
     GUI_CreateTextSelect(&gui->src, SRC_X, SRC_Y, TEXTSELECT_64, NULL, type_cb, NULL);
     for (int c = 0; c < COLUMNS; c++) {
         GUI_CreateLabelBox(&gui->head[c], column_x[c], HEAD_Y, COLUMN_W, LABEL_H,

@@ -46,7 +46,7 @@ static const char *switch_cb(guiObject_t *obj, int dir, void *data) {
         switch_idx[t] = (u8)(sw < FIRST_SWITCH ? FIRST_SWITCH : sw);
         save_switches();
     }
-    return INPUT_SourceNameAbbrevSwitch(value_str, switch_idx[t]);
+    return INPUT_SourceNameAbbrevSwitch(value_str, sizeof(value_str), switch_idx[t]);
 }
 
 static void save_switches(void) {
