@@ -64,13 +64,14 @@ bool built(int page) {
            page == PAGEID_TXMENU || page == PAGEID_USB || page == PAGEID_SPLASH ||
            page == PAGEID_LANGUAGE || page == PAGEID_MODEL || page == PAGEID_LOADSAVE ||
            page == PAGEID_PROTOCFG || page == PAGEID_TYPECFG || page == PAGEID_TRAINCFG ||
-           page == PAGEID_MIXER;
+           page == PAGEID_MIXER || (page >= PAGEID_REVERSE && page <= PAGEID_DATALOG) ||
+           page == PAGEID_SETTIMER || page == PAGEID_TELEMMON || page == PAGEID_TRIMEDIT;
 }
 
 // Pages without a name in the table that show a title of their own.
 bool names_itself(int page) {
     return page == PAGEID_LOADSAVE || page == PAGEID_PROTOCFG || page == PAGEID_TYPECFG ||
-           page == PAGEID_TRAINCFG;
+           page == PAGEID_TRAINCFG || page == PAGEID_TRIMEDIT;
 }
 
 // Editors that work on what the page opening them hands over; their own tests cover them.
