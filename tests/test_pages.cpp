@@ -62,7 +62,10 @@ const char *const kTitles[PAGEID_LAST] = {
 bool built(int page) {
     return page == PAGEID_MAIN || page == PAGEID_MENU || page == PAGEID_MODELMNU ||
            page == PAGEID_TXMENU || page == PAGEID_USB || page == PAGEID_SPLASH ||
-           page == PAGEID_LANGUAGE;
+           page == PAGEID_LANGUAGE || page == PAGEID_TXCFG || page == PAGEID_TOUCH ||
+           page == PAGEID_CALIB || page == PAGEID_CHANMON || page == PAGEID_INPUTMON ||
+           page == PAGEID_BTNMON || page == PAGEID_SCANNER || page == PAGEID_RANGE ||
+           page == PAGEID_DEBUGLOG;
 }
 
 class Pages : public PageTest {
@@ -89,12 +92,17 @@ TEST_F(Pages, EveryPageOfTheTableOpensWithItsHeaderAndCloses) {
     BootToMain();
     for (int page = 1; page < PAGEID_LAST; page++) {
         if (page == PAGEID_SPLASH) continue; // it leads on to the main page by itself
+        if (page == PAGEID_CALIB) continue;  // runs its own loop until enter or exit
         SCOPED_TRACE(std::to_string(page) + " " + kTitles[page]);
         for (bool by_icon : {true, false}) {
+            // The touch calibration shows its targets, not the header, until it is done.
+            if (by_icon && page == PAGEID_TOUCH) continue;
             PAGE_PushByID((enum PageID)page, 0); // as the page that opens it does
             sim::Advance(300);
             ASSERT_EQ(PAGE_GetID(), page);
-            EXPECT_TRUE(ExitIconShown());
+            if (page != PAGEID_TOUCH) {
+                EXPECT_TRUE(ExitIconShown());
+            }
             EXPECT_EQ(TitlePixels() > 0, kTitles[page][0] != '\0');
             if (!built(page)) {
                 EXPECT_GT(NotAvailablePixels(), 100);

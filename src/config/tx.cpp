@@ -16,10 +16,10 @@
 #define CALIBRATE_PREFIX_LEN 9
 #define NUM_CALIBRATIONS     4
 
-
 enum key_kind {
     KIND_U8,
     KIND_U16,
+    KIND_S16, // a u16 field holding a signed reading, written signed
     KIND_U32,
     KIND_S32,
     KIND_UNIT, // a bit of a u8, written as one of two words
@@ -67,9 +67,9 @@ static const struct tx_key top_keys[] = {
 };
 
 static const struct tx_key calibrate_keys[] = {
-    KEY("max", struct StickCalibration, max, KIND_U16, 0),
-    KEY("min", struct StickCalibration, min, KIND_U16, 0),
-    KEY("zero", struct StickCalibration, zero, KIND_U16, 0),
+    KEY("max", struct StickCalibration, max, KIND_S16, 0),
+    KEY("min", struct StickCalibration, min, KIND_S16, 0),
+    KEY("zero", struct StickCalibration, zero, KIND_S16, 0),
 };
 
 static const struct tx_key touch_keys[] = {
@@ -127,6 +127,11 @@ static s32 get_field(const u8 *record, const struct tx_key *key) {
         memcpy(&v, field, sizeof(v));
         return v;
     }
+    case KIND_S16: {
+        s16 v;
+        memcpy(&v, field, sizeof(v));
+        return v;
+    }
     case KIND_UNIT:
         return *field & key->mask;
     default: {
@@ -144,7 +149,8 @@ static void set_field(u8 *record, const struct tx_key *key, s32 v) {
     case KIND_U8:
         *field = (u8)v;
         break;
-    case KIND_U16: {
+    case KIND_U16:
+    case KIND_S16: {
         u16 w = (u16)v;
         memcpy(field, &w, sizeof(w));
         break;
@@ -252,6 +258,16 @@ void CONFIG_LoadTx(void) {
     CONFIG_LoadHardware();
     CONFIG_IniParse(TX_FILE, tx_ini_handler, &Transmitter);
     crc32 = Crc(&Transmitter, sizeof(Transmitter));
+    CONFIG_ApplyTouchCalibration();
+}
+
+// A scale of 0 never maps anything onto the screen: no calibration was stored.
+void CONFIG_ApplyTouchCalibration(void) {
+    const struct TouchCalibration *t = &Transmitter.touch;
+    if (t->xscale && t->yscale)
+        SPITouch_Calibrate(t->xscale, t->yscale, t->xoffset, t->yoffset);
+    else
+        SPITouch_Calibrate(65536, 65536, 0, 0);
 }
 
 // The file is written beside tx.ini and renamed over it only when complete, so a save that is

@@ -35,36 +35,36 @@ const struct page pages[PAGEID_LAST] = {
     {PAGE_MainInit, PAGE_MainEvent, PAGE_MainExit, "Main page"},
     {PAGE_MenuInit, NULL, NULL, "Main menu"},
     {page_unavailable_init, NULL, NULL, "Set permanent timer"}, // not built yet
-    {page_unavailable_init, NULL, NULL, "Touch Test"},          // not built yet
+    {PAGE_TouchInit, PAGE_TouchEvent, PAGE_TouchExit, "Touch Test"},
     {PAGE_ModelMenuInit, NULL, NULL, "Model menu"},
     {PAGE_TxMenuInit, NULL, NULL, "Transmitter menu"},
     {PAGE_USBInit, PAGE_USBEvent, PAGE_USBExit, "USB"},
-    {page_unavailable_init, NULL, NULL, "Debuglog"},           // not built yet
-    {page_unavailable_init, NULL, NULL, "Model setup"},        // not built yet
-    {page_unavailable_init, NULL, NULL, "Mixer"},              // not built yet
-    {page_unavailable_init, NULL, NULL, "Reverse"},            // not built yet
-    {page_unavailable_init, NULL, NULL, "D/R & Exp"},          // not built yet
-    {page_unavailable_init, NULL, NULL, "Subtrim"},            // not built yet
-    {page_unavailable_init, NULL, NULL, "Travel adjust"},      // not built yet
-    {page_unavailable_init, NULL, NULL, "Throttle curves"},    // not built yet
-    {page_unavailable_init, NULL, NULL, "Pitch curves"},       // not built yet
-    {page_unavailable_init, NULL, NULL, "Throttle hold"},      // not built yet
-    {page_unavailable_init, NULL, NULL, "Gyro sense"},         // not built yet
-    {page_unavailable_init, NULL, NULL, "Swash"},              // not built yet
-    {page_unavailable_init, NULL, NULL, "Fail-safe"},          // not built yet
-    {page_unavailable_init, NULL, NULL, "Switch assignment"},  // not built yet
-    {page_unavailable_init, NULL, NULL, "Timers"},             // not built yet
-    {page_unavailable_init, NULL, NULL, "Telemetry config"},   // not built yet
-    {page_unavailable_init, NULL, NULL, "Trims"},              // not built yet
-    {page_unavailable_init, NULL, NULL, "Datalog"},            // not built yet
-    {page_unavailable_init, NULL, NULL, "Main page config"},   // not built yet
-    {page_unavailable_init, NULL, NULL, "Transmitter config"}, // not built yet
-    {page_unavailable_init, NULL, NULL, "Channel monitor"},    // not built yet
-    {page_unavailable_init, NULL, NULL, "Telemetry monitor"},  // not built yet
-    {page_unavailable_init, NULL, NULL, "Range Test"},         // not built yet
-    {page_unavailable_init, NULL, NULL, "Input monitor"},      // not built yet
-    {page_unavailable_init, NULL, NULL, "Button monitor"},     // not built yet
-    {page_unavailable_init, NULL, NULL, "Scanner"},            // not built yet
+    {PAGE_DebuglogInit, PAGE_DebuglogEvent, NULL, "Debuglog"},
+    {page_unavailable_init, NULL, NULL, "Model setup"},       // not built yet
+    {page_unavailable_init, NULL, NULL, "Mixer"},             // not built yet
+    {page_unavailable_init, NULL, NULL, "Reverse"},           // not built yet
+    {page_unavailable_init, NULL, NULL, "D/R & Exp"},         // not built yet
+    {page_unavailable_init, NULL, NULL, "Subtrim"},           // not built yet
+    {page_unavailable_init, NULL, NULL, "Travel adjust"},     // not built yet
+    {page_unavailable_init, NULL, NULL, "Throttle curves"},   // not built yet
+    {page_unavailable_init, NULL, NULL, "Pitch curves"},      // not built yet
+    {page_unavailable_init, NULL, NULL, "Throttle hold"},     // not built yet
+    {page_unavailable_init, NULL, NULL, "Gyro sense"},        // not built yet
+    {page_unavailable_init, NULL, NULL, "Swash"},             // not built yet
+    {page_unavailable_init, NULL, NULL, "Fail-safe"},         // not built yet
+    {page_unavailable_init, NULL, NULL, "Switch assignment"}, // not built yet
+    {page_unavailable_init, NULL, NULL, "Timers"},            // not built yet
+    {page_unavailable_init, NULL, NULL, "Telemetry config"},  // not built yet
+    {page_unavailable_init, NULL, NULL, "Trims"},             // not built yet
+    {page_unavailable_init, NULL, NULL, "Datalog"},           // not built yet
+    {page_unavailable_init, NULL, NULL, "Main page config"},  // not built yet
+    {PAGE_TxConfigureInit, NULL, NULL, "Transmitter config"},
+    {PAGE_ChantestInit, PAGE_ChantestEvent, PAGE_ChantestExit, "Channel monitor"},
+    {page_unavailable_init, NULL, NULL, "Telemetry monitor"}, // not built yet
+    {PAGE_RangeInit, NULL, PAGE_RangeExit, "Range Test"},
+    {PAGE_InputtestInit, PAGE_ChantestEvent, PAGE_ChantestExit, "Input monitor"},
+    {PAGE_ButtontestInit, PAGE_ChantestEvent, PAGE_ChantestExit, "Button monitor"},
+    {PAGE_ScannerInit, PAGE_ScannerEvent, PAGE_ScannerExit, "Scanner"},
     {PAGE_SplashInit, PAGE_SplashEvent, PAGE_SplashExit, "Welcome"},
     {page_unavailable_init, NULL, NULL, NULL}, // limit editor, not built yet
     {page_unavailable_init, NULL, NULL, NULL}, // mixer templates, not built yet
@@ -72,7 +72,7 @@ const struct page pages[PAGEID_LAST] = {
     {page_unavailable_init, NULL, NULL, NULL}, // load and save, not built yet
     {page_unavailable_init, NULL, NULL, NULL}, // reorder list, not built yet
     {PAGE_LanguageInit, NULL, NULL, "Select Language"},
-    {page_unavailable_init, NULL, NULL, NULL}, // stick calibration, not built yet
+    {PAGE_CalibInit, NULL, NULL, NULL},
     {page_unavailable_init, NULL, NULL, NULL}, // trim editor, not built yet
     {page_unavailable_init, NULL, NULL, NULL}, // toggle icon editor, not built yet
     {page_unavailable_init, NULL, NULL, NULL}, // protocol options, not built yet

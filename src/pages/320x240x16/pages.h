@@ -22,6 +22,11 @@
 #include "pages/320x240x16/lang_select.h"
 #include "pages/320x240x16/usb_page.h"
 #include "pages/320x240x16/splash_page.h"
+#include "pages/320x240x16/chantest_page.h"
+#include "pages/320x240x16/debuglog_page.h"
+#include "pages/320x240x16/tx_configure.h"
+#include "pages/320x240x16/scanner_page.h"
+#include "pages/320x240x16/range_page.h"
 
 // Build target and revision, shown on the splash and USB pages.
 #define FIRMWARE_VERSION "emu_zarn8-176841d"
@@ -134,6 +139,11 @@ struct gui_objs {
         struct usb_obj usb;
         struct splash_obj splash;
         struct unavailable_obj unavailable;
+        struct chantest_obj chantest;
+        struct debuglog_obj debuglog;
+        struct tx_obj tx;
+        struct scanner_obj scanner;
+        struct range_obj range;
     } u;
 };
 
@@ -143,6 +153,10 @@ struct pagemem {
         struct menu_page menu_page;
         struct usb_page usb_page;
         struct splash_page splash_page;
+        struct chantest_page chantest_page;
+        struct tx_configure_page tx_configure_page;
+        struct scanner_page scanner_page;
+        struct range_page range_page;
     } u;
     u8 modal_page;
 };
