@@ -65,7 +65,7 @@ bool built(int page) {
            page == PAGEID_LANGUAGE || page == PAGEID_TXCFG || page == PAGEID_TOUCH ||
            page == PAGEID_CALIB || page == PAGEID_CHANMON || page == PAGEID_INPUTMON ||
            page == PAGEID_BTNMON || page == PAGEID_SCANNER || page == PAGEID_RANGE ||
-           page == PAGEID_DEBUGLOG;
+           page == PAGEID_DEBUGLOG || page == PAGEID_MAINCFG || page == PAGEID_TGLEDIT;
 }
 
 class Pages : public PageTest {
@@ -103,7 +103,10 @@ TEST_F(Pages, EveryPageOfTheTableOpensWithItsHeaderAndCloses) {
             if (page != PAGEID_TOUCH) {
                 EXPECT_TRUE(ExitIconShown());
             }
-            EXPECT_EQ(TitlePixels() > 0, kTitles[page][0] != '\0');
+            // The toggle editor is titled with the name of the element's switch.
+            if (page != PAGEID_TGLEDIT) {
+                EXPECT_EQ(TitlePixels() > 0, kTitles[page][0] != '\0');
+            }
             if (!built(page)) {
                 EXPECT_GT(NotAvailablePixels(), 100);
             }

@@ -57,7 +57,7 @@ const struct page pages[PAGEID_LAST] = {
     {page_unavailable_init, NULL, NULL, "Telemetry config"},  // not built yet
     {page_unavailable_init, NULL, NULL, "Trims"},             // not built yet
     {page_unavailable_init, NULL, NULL, "Datalog"},           // not built yet
-    {page_unavailable_init, NULL, NULL, "Main page config"},  // not built yet
+    {PAGE_MainLayoutInit, PAGE_MainLayoutEvent, PAGE_MainLayoutExit, "Main page config"},
     {PAGE_TxConfigureInit, NULL, NULL, "Transmitter config"},
     {PAGE_ChantestInit, PAGE_ChantestEvent, PAGE_ChantestExit, "Channel monitor"},
     {page_unavailable_init, NULL, NULL, "Telemetry monitor"}, // not built yet
@@ -74,7 +74,7 @@ const struct page pages[PAGEID_LAST] = {
     {PAGE_LanguageInit, NULL, NULL, "Select Language"},
     {PAGE_CalibInit, NULL, NULL, NULL},
     {page_unavailable_init, NULL, NULL, NULL}, // trim editor, not built yet
-    {page_unavailable_init, NULL, NULL, NULL}, // toggle icon editor, not built yet
+    {PAGE_ToggleEditInit, NULL, PAGE_ToggleEditExit, NULL},
     {page_unavailable_init, NULL, NULL, NULL}, // protocol options, not built yet
     {page_unavailable_init, NULL, NULL, NULL}, // model type options, not built yet
     {page_unavailable_init, NULL, NULL, NULL}, // trainer options, not built yet

@@ -27,6 +27,8 @@
 #include "pages/320x240x16/tx_configure.h"
 #include "pages/320x240x16/scanner_page.h"
 #include "pages/320x240x16/range_page.h"
+#include "pages/320x240x16/main_layout.h"
+#include "pages/320x240x16/toggle_select.h"
 
 // Build target and revision, shown on the splash and USB pages.
 #define FIRMWARE_VERSION "emu_zarn8-176841d"
@@ -144,6 +146,8 @@ struct gui_objs {
         struct tx_obj tx;
         struct scanner_obj scanner;
         struct range_obj range;
+        struct mainlayout_obj mainlayout;
+        struct toggle_obj toggle;
     } u;
 };
 
@@ -157,6 +161,8 @@ struct pagemem {
         struct tx_configure_page tx_configure_page;
         struct scanner_page scanner_page;
         struct range_page range_page;
+        struct layout_page layout_page;
+        struct toggle_select_page toggle_select_page;
     } u;
     u8 modal_page;
 };
