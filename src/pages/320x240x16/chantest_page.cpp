@@ -202,15 +202,14 @@ static const char *channum_cb(guiObject_t *obj, const void *data) {
     char *str = cp->namestr[i];
     u8 src = cp->source[cp->first_bar + i];
     if (cp->type == MONITOR_RAWINPUT) {
-        char name[sizeof(cp->namestr[0]) - 1];
+        char name[INPUT_NAME_LEN];
         CONFIG_EnableLanguage(0);
-        INPUT_SourceNameReal(name, src);
+        INPUT_SourceNameReal(name, sizeof(name), src);
         CONFIG_EnableLanguage(1);
         tfp_snprintf(str, sizeof(cp->namestr[0]), "%s%s", (cp->first_bar + i) % 2 ? "\n" : "",
                      name);
     } else if (src >= INPUT_FIRST_VIRT) {
-        INPUT_SourceName(tempstring, src);
-        strlcpy(str, tempstring, sizeof(cp->namestr[0]));
+        INPUT_SourceName(str, sizeof(cp->namestr[0]), src);
     } else {
         tfp_snprintf(str, sizeof(cp->namestr[0]), "\n%d", src - INPUT_FIRST_CHANNEL + 1);
     }

@@ -143,24 +143,29 @@ const char *GetElemName(int type) {
     return (unsigned)type < ELEM_LAST ? elem_names[type] : "";
 }
 
-static const char *box_source_name(char *str, int src, int real) {
+static const char *box_source_name(char *str, size_t len, int src, int real) {
+    char name[TELEM_STR_LEN];
+    if (len == 0) return str;
     if (src >= MAINPAGE_BOX_TIMER_FIRST && src < MAINPAGE_BOX_TELEM_FIRST)
-        return TIMER_Name(str, (unsigned)(src - MAINPAGE_BOX_TIMER_FIRST));
-    if (src >= MAINPAGE_BOX_TELEM_FIRST && src < MAINPAGE_BOX_CHAN_FIRST)
-        return TELEMETRY_Name(str, src - MAINPAGE_BOX_TELEM_FIRST + 1);
-    int input = src > BOX_SOURCE_LAST ? 0
-                : src                 ? src - (MAINPAGE_BOX_CHAN_FIRST - INPUT_FIRST_CHANNEL)
-                                      : 0;
-    return real ? INPUT_SourceNameReal(str, (unsigned)input)
-                : INPUT_SourceName(str, (unsigned)input);
+        TIMER_Name(name, (unsigned)(src - MAINPAGE_BOX_TIMER_FIRST));
+    else if (src >= MAINPAGE_BOX_TELEM_FIRST && src < MAINPAGE_BOX_CHAN_FIRST)
+        TELEMETRY_Name(name, src - MAINPAGE_BOX_TELEM_FIRST + 1);
+    else {
+        unsigned input = src >= MAINPAGE_BOX_CHAN_FIRST && src <= BOX_SOURCE_LAST
+                             ? (unsigned)(src - (MAINPAGE_BOX_CHAN_FIRST - INPUT_FIRST_CHANNEL))
+                             : 0;
+        return real ? INPUT_SourceNameReal(str, len, input) : INPUT_SourceName(str, len, input);
+    }
+    strlcpy(str, name, len);
+    return str;
 }
 
-const char *GetBoxSource(char *str, int src) {
-    return box_source_name(str, src, 0);
+const char *GetBoxSource(char *str, size_t len, int src) {
+    return box_source_name(str, len, src, 0);
 }
 
-const char *GetBoxSourceReal(char *str, int src) {
-    return box_source_name(str, src, 1);
+const char *GetBoxSourceReal(char *str, size_t len, int src) {
+    return box_source_name(str, len, src, 1);
 }
 
 static void set_styles(void) {
@@ -302,8 +307,7 @@ static const char *elem_text_cb(guiObject_t *obj, const void *data) {
     switch (type) {
     case ELEM_SMALLBOX:
     case ELEM_BIGBOX:
-        GetBoxSource(tempstring, e->src);
-        strlcpy(str, tempstring, sizeof(lp->elemstr[0]));
+        GetBoxSource(str, sizeof(lp->elemstr[0]), e->src);
         break;
     case ELEM_MODELICO:
         return _tr("Model");
@@ -521,18 +525,15 @@ static const char *dlgts_cb(guiObject_t *obj, int dir, void *data) {
     case ELEM_SMALLBOX:
     case ELEM_BIGBOX:
         if (dir) e->src = (u8)step_box_source(e->src, dir);
-        GetBoxSource(tempstring, e->src);
-        strlcpy(str, tempstring, sizeof(lp->valstr));
+        GetBoxSource(str, sizeof(lp->valstr), e->src);
         return str;
     case ELEM_TOGGLE:
         if (dir) e->src = (u8)INPUT_SelectAbbrevSource(e->src, dir);
-        INPUT_SourceNameAbbrevSwitch(tempstring, e->src);
-        strlcpy(str, tempstring, sizeof(lp->valstr));
+        INPUT_SourceNameAbbrevSwitch(str, sizeof(lp->valstr), e->src);
         return str;
     case ELEM_BAR:
         e->src = (u8)GUI_TextSelectHelper(e->src, 0, BAR_SOURCE_LAST, (s8)dir, 1, 1, NULL);
-        INPUT_SourceName(tempstring, e->src ? e->src + NUM_TX_INPUTS : 0u);
-        strlcpy(str, tempstring, sizeof(lp->valstr));
+        INPUT_SourceName(str, sizeof(lp->valstr), e->src ? e->src + NUM_TX_INPUTS : 0u);
         return str;
     case ELEM_VTRIM:
     case ELEM_HTRIM:

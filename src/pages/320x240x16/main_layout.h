@@ -14,6 +14,7 @@
 #include "gui/label.h"
 #include "gui/scrollable.h"
 #include "gui/textsel.h"
+#include "telemetry.h"
 
 #define LAYOUT_STYLES      5
 #define LAYOUT_DIALOG_ROWS 6
@@ -42,9 +43,9 @@ struct layout_page {
     int selected_for_move; // -1 none
     u32 taken_presses;     // buttons whose press the page took; their releases are its too
     buttonAction_t action;
-    char elemstr[NUM_ELEMS][24];
+    char elemstr[NUM_ELEMS][TELEM_STR_LEN];
     char rowstr[LAYOUT_DIALOG_ROWS][24];
-    char valstr[32];
+    char valstr[TELEM_STR_LEN];
     char msgstr[80];
 };
 
@@ -58,7 +59,8 @@ int elem_abs_to_rel(int idx);
 int elem_rel_to_abs(int type, int idx);
 int elem_get_count(int type);
 const char *GetElemName(int type);
-const char *GetBoxSource(char *str, int src);
-const char *GetBoxSourceReal(char *str, int src);
+// Box-source names cut to the buffer of len bytes.
+const char *GetBoxSource(char *str, size_t len, int src);
+const char *GetBoxSourceReal(char *str, size_t len, int src);
 
 #endif

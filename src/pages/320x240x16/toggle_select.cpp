@@ -119,16 +119,14 @@ static void show_iconsel_page(int pos) {
     struct elem *e = &Model.pagecfg2.elem[tp->tglidx];
     tp->edit_pos = (u8)pos;
     PAGE_RemoveAllObjects();
-    INPUT_SourceNameAbbrevSwitch(tempstring, e->src & 0x7F);
-    strlcpy(tp->title, tempstring, sizeof(tp->title));
+    INPUT_SourceNameAbbrevSwitch(tp->title, sizeof(tp->title), e->src & 0x7F);
     PAGE_ShowHeader(tp->title);
     GUI_CreateButton(&gui->revert, 216, 4, BUTTON_96, revert_text_cb, 0, revert_cb, NULL);
 
     struct LabelDesc frame = Display.font[FONT_DEFAULT];
     frame.style = LABEL_TRANSPARENT;
     GUI_CreateRect(&gui->toggleframe, (u16)(80 + POS_STEP * pos), 39, 77, 33, &frame);
-    INPUT_SourceNameAbbrevSwitch(tempstring, e->src);
-    strlcpy(tp->srcname, tempstring, sizeof(tp->srcname));
+    INPUT_SourceNameAbbrevSwitch(tp->srcname, sizeof(tp->srcname), e->src);
     GUI_CreateLabelBox(&gui->switchbox, 4, 47, 70, 22, &Display.font[FONT_NORMALBOX], NULL, NULL,
                        tp->srcname);
     for (int p = 0; p < num_positions(); p++) {

@@ -414,9 +414,8 @@ static void finish_sticks(void) {
             tp->failed_input = (u8)(i + 1);
     }
     if (tp->failed_input) {
-        char name[16];
-        INPUT_SourceName(tempstring, tp->failed_input);
-        strlcpy(name, tempstring, sizeof(name));
+        char name[INPUT_NAME_LEN];
+        INPUT_SourceName(name, sizeof(name), tp->failed_input);
         tfp_printf("Calibration failed: input %d did not move both ways\n", tp->failed_input);
         tfp_snprintf(tempstring, sizeof(tempstring), "%s\n%s\n \n%s", _tr("Calibration failed:"),
                      name,
