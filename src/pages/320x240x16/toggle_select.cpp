@@ -44,6 +44,7 @@ static u8 icon_count[TOGGLE_FILES] = {NO_ICON_INFO, NO_ICON_INFO, NO_ICON_INFO, 
 
 void PAGE_ToggleEditInit(int page) {
     PAGE_SetModal(0);
+    memset(icon_count, NO_ICON_INFO, sizeof(icon_count)); // the files may have changed
     memset(tp, 0, sizeof(*tp));
     tp->tglidx = (u8)(page >= 0 && page < NUM_ELEMS ? page : 0);
     memcpy(tp->tglicons, Model.pagecfg2.elem[tp->tglidx].extra, sizeof(tp->tglicons));
