@@ -267,8 +267,9 @@ TEST_F(ToggleEditor, PositionsFollowTheSwitch) {
         OpenFor(c.elem);
         for (int p = 0; p < 3; p++) {
             EXPECT_EQ(OBJ_IS_USED(&to()->togglelabel[p].header) != 0, p < c.positions) << p;
-            if (p < c.positions)
+            if (p < c.positions) {
                 EXPECT_EQ(LabelText(&to()->togglelabel[p]), "Pos " + std::to_string(p));
+            }
         }
         Shot(c.elem == kGearToggle ? "toggle_gear" : "toggle_fmode");
         Press(EXIT);

@@ -123,8 +123,10 @@ static void find_line_ends(void) {
 
 static int row_cb(int absrow, int relrow, int y, void *data) {
     (void)data;
-    GUI_CreateLabelBox(&gui->line[relrow], LOG_LABEL_X, (u16)y, LOG_LABEL_W, LOG_LABEL_H,
-                       &Display.font[FONT_DEFAULT], line_cb, NULL, (const void *)(intptr_t)absrow);
+    struct LabelDesc desc = Display.font[FONT_DEFAULT];
+    desc.style = LABEL_LEFT;
+    GUI_CreateLabelBox(&gui->line[relrow], LOG_LABEL_X, (u16)y, LOG_LABEL_W, LOG_LABEL_H, &desc,
+                       line_cb, NULL, (const void *)(intptr_t)absrow);
     return 1;
 }
 
