@@ -194,6 +194,30 @@ TEST_F(LayoutEditor, BoxSourceSkipsTelemetryWhileItIsOff) {
     EXPECT_EQ(Elem(0).src, 4);
 }
 
+TEST_F(LayoutEditor, LongTouchOpensTheElementDialogOnce) {
+    BootDefaultLayout();
+    Open();
+    TapObj(&ml()->elem[kCh1Box].header, 1500); // long: repeats while held
+    ASSERT_TRUE(GUI_IsModal());
+    EXPECT_EQ(lp()->selected_for_move, kCh1Box);
+    EXPECT_EQ(ml()->scrollable.item_count, 6); // the layout's two big and four small boxes
+    EXPECT_EQ(Text(&ml()->dlgts[2]), "Ch1");   // the class's third box, all six rows shown
+    TapObj(&ml()->dialog.but1.header);
+    EXPECT_FALSE(GUI_IsModal());
+    EXPECT_EQ(lp()->selected_for_move, kCh1Box); // still selected for moving
+}
+
+TEST_F(LayoutEditor, LoadOpensTheFileListForLayouts) {
+    BootDefaultLayout();
+    Open();
+    Tap(48, 15);
+    TapObj(&ml()->dlgbut[1].header); // "Load"
+    EXPECT_FALSE(GUI_IsModal());
+    EXPECT_EQ(PAGE_GetID(), PAGEID_LOADSAVE);
+    Press(EXIT);
+    EXPECT_EQ(PAGE_GetID(), PAGEID_MAINCFG);
+}
+
 TEST_F(LayoutEditor, QuickPageCanBeClearedAgain) {
     BootToMain();
     Model.pagecfg2.quickpage[0] = 0;
@@ -275,7 +299,7 @@ TEST_F(ToggleEditor, PositionsFollowTheSwitch) {
         Press(EXIT);
         ASSERT_EQ(PAGE_GetID(), PAGEID_MAINCFG);
         TapObj(&ml()->dialog.but1.header); // Ok of the reopened dialog
-        Press(EXIT);  // end the move
+        Press(EXIT);                       // end the move
         Press(EXIT);
         ASSERT_EQ(PAGE_GetID(), PAGEID_MAIN);
     }

@@ -361,6 +361,7 @@ void PAGE_CalibInit(int page) {
     (void)page;
     PROTOCOL_DeInit();
     PAGE_SetModal(0);
+    calibrate_state = CALI_CENTER;
     calib_pressed = 0;
     memcpy(tp->calibration, Transmitter.calibration, sizeof(tp->calibration));
     tp->failed_input = 0;
