@@ -264,6 +264,26 @@ TEST_F(TxPages, ExitBeforeTheEndRestoresAndAfterItKeeps) {
     }
 }
 
+TEST_F(TxPages, PowerOffDuringCalibrationKeepsTheOldCalibrationAndSavesTheRest) {
+    BootToMain("splash_delay=1\n[calibrate1]\n  max=4000\n  min=100\n  zero=2000\n");
+    OpenTxConfig();
+    SelectControl(0, ROW0_MODE);
+    Press(RIGHT); // mode 3
+    TapControl(ROW0_STICKS);
+    ASSERT_EQ(PAGE_GetID(), PAGEID_CALIB);
+    SetSticks(0, 0, 0, 0);
+    Press(ENTER);
+    SetSticks(10000, 10000, 10000, 10000);
+    SetSticks(-10000, -10000, -10000, -10000);
+    sim::PowerOff();
+    sim::Advance(1500);
+    ASSERT_FALSE(sim::Running());
+    std::string ini = sim::ReadFile("tx.ini");
+    EXPECT_NE(ini.find("mode=3\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("[calibrate1]\n  max=4000\n  min=100\n  zero=2000\n"), std::string::npos)
+        << ini;
+}
+
 TEST_F(TxPages, DuringAndAfterStickCalibrationTheRadioIsSilentAndNoPageEventRuns) {
     // Model 4 sends with the CYRF6936 and is bound already.
     std::string text = sim::ReadFile("models/model4.ini");

@@ -105,18 +105,20 @@ static void drop_oldest_line(void) {
 }
 
 // From the write position back to the oldest byte: where each of the newest lines starts. A
-// line ended last counts as the newest while nothing of the next one has arrived.
+// line ended last counts as the newest while nothing of the next one has arrived. The walk is
+// bounded by the ring's size, as a character printed meanwhile may move the oldest byte.
 static void find_line_ends(void) {
     memset(line_pos, NO_LINE, sizeof(line_pos));
-    if (wptr == rptr) return;
-    unsigned end = wptr;
+    unsigned oldest = rptr, end = wptr;
+    if (end == oldest) return;
     if (logstr[prev_pos(end)] == '\0') end = prev_pos(end);
+    unsigned steps = 0;
     for (int n = 0; n < DEBUGLOG_LINES; n++) {
         unsigned start = end;
-        while (start != rptr && logstr[prev_pos(start)] != '\0')
+        while (start != oldest && logstr[prev_pos(start)] != '\0' && steps++ < DEBUGLOG_SIZE)
             start = prev_pos(start);
         line_pos[n] = (u8)start;
-        if (start == rptr) return;
+        if (start == oldest || steps >= DEBUGLOG_SIZE) return;
         end = prev_pos(start);
     }
 }
