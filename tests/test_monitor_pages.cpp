@@ -127,6 +127,33 @@ TEST_F(Monitors, InputMonitorNamesTheInputsUntranslatedOnAlternateLines) {
     Shot("inputmon");
 }
 
+TEST_F(Monitors, InputMonitorListsTrainerInputsFirstAndSkipsInputsNotFitted) {
+    BootToMain();
+    const struct {
+        u8 num_ppmin;
+        u32 ignore_src;
+        int bars;
+        const char *first, *second;
+    } cases[] = {
+        {0, 0, 18, "AIL", "\nELE"},
+        {191, 0, 18, "AIL", "\nELE"},                                // below 192: no trainer inputs
+        {192 | 3, 0, 21, "PPM1", "\nPPM2"},                          // three trainer inputs
+        {0, 1u << INP_AILERON, 17, "ELE", "\nTHR"},                  // bit n: input n is not fitted
+        {192 | 1, (1u << INP_RUD_DR0) - 2, 15, "PPM1", "\nRUD DR0"}, // sticks 1-4 not fitted
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.bars);
+        Model.num_ppmin = c.num_ppmin;
+        Transmitter.ignore_src = c.ignore_src;
+        Open(PAGEID_INPUTMON);
+        EXPECT_EQ(cp()->num_bars, c.bars);
+        EXPECT_EQ(LabelText(&ct()->chan[0]), c.first);
+        EXPECT_EQ(LabelText(&ct()->chan[1]), c.second);
+        Press(EXIT);
+    }
+    Transmitter.ignore_src = 0;
+}
+
 TEST_F(Monitors, LockedButtonMonitorShowsExitWithoutLeaving) {
     BootToMain();
     Open(PAGEID_BTNMON);

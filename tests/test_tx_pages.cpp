@@ -133,6 +133,9 @@ TEST_F(TxPages, VibrationLinesOnlyWithTheMotor) {
             Press(DOWN);
             Press(RIGHT);
             EXPECT_EQ(Transmitter.vibration_state, 1);
+            size_t notes = sim::Notes().size();
+            Press(ENTER); // the selector's centre: a test of the warning
+            EXPECT_GT(sim::Notes().size(), notes);
         }
         PowerCycle();
     }
