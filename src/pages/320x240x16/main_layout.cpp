@@ -410,8 +410,10 @@ static void add_cb(guiObject_t *obj, const void *data) {
         select_for_move(idx);
         return;
     }
-    // Every slot is in use: nothing changes, and the user is told why.
+    // Every slot is in use: nothing changes, and the user is told why. The screen is drawn
+    // without the add dialog first, as nothing behind an open dialog is repainted.
     DialogClose(&gui->dialog.header, 1);
+    GUI_RefreshScreen();
     tfp_printf("No free element available (max = %d)\n", NUM_ELEMS);
     tfp_snprintf(lp->msgstr, sizeof(lp->msgstr), _tr("The layout is full:\nat most %d elements."),
                  NUM_ELEMS);

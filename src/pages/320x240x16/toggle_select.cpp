@@ -24,6 +24,7 @@
 // Static prototypes
 static void _get_icon_info(void);
 static void show_iconsel_page(int pos);
+static struct LabelDesc frame_style(void);
 static int grid_rows(void);
 static void show_grid(void);
 static int num_positions(void);
@@ -124,8 +125,7 @@ static void show_iconsel_page(int pos) {
     PAGE_ShowHeader(tp->title);
     GUI_CreateButton(&gui->revert, 216, 4, BUTTON_96, revert_text_cb, 0, revert_cb, NULL);
 
-    struct LabelDesc frame = Display.font[FONT_DEFAULT];
-    frame.style = LABEL_TRANSPARENT;
+    struct LabelDesc frame = frame_style();
     GUI_CreateRect(&gui->toggleframe, (u16)(80 + POS_STEP * pos), 39, 77, 33, &frame);
     INPUT_SourceNameAbbrevSwitch(tp->srcname, sizeof(tp->srcname), e->src);
     GUI_CreateLabelBox(&gui->switchbox, 4, 47, 70, 22, &Display.font[FONT_NORMALBOX], NULL, NULL,
@@ -150,6 +150,14 @@ static void show_iconsel_page(int pos) {
     show_grid();
 }
 
+// An outline in the default style's text colour: its outline colour may be the background's.
+static struct LabelDesc frame_style(void) {
+    struct LabelDesc frame = Display.font[FONT_DEFAULT];
+    frame.style = LABEL_TRANSPARENT;
+    frame.outline_color = frame.font_color;
+    return frame;
+}
+
 static int grid_rows(void) {
     return (get_toggle_icon_count() + TGLICO_PER_ROW - 1) / TGLICO_PER_ROW;
 }
@@ -158,8 +166,7 @@ static int grid_rows(void) {
 static void show_grid(void) {
     struct elem *e = &Model.pagecfg2.elem[tp->tglidx];
     int pos = tp->edit_pos;
-    struct LabelDesc frame = Display.font[FONT_DEFAULT];
-    frame.style = LABEL_TRANSPARENT;
+    struct LabelDesc frame = frame_style();
     for (int k = 0; k < TGLICO_GRID; k++)
         if (OBJ_IS_USED(&gui->symbolicon[k].header)) GUI_RemoveObj(&gui->symbolicon[k].header);
     if (OBJ_IS_USED(&gui->symbolframe.header)) GUI_RemoveObj(&gui->symbolframe.header);
