@@ -178,7 +178,7 @@ void debug_switches(void) {
             s32 value = CHAN_ReadRawInput(i);
             if (value == last[i]) continue;
             last[i] = value;
-            tfp_printf("%s=%d  ", INPUT_SourceName(name, (unsigned)i), value);
+            tfp_printf("%s=%d  ", INPUT_SourceName(name, sizeof(name), (unsigned)i), value);
             changed = 1;
         }
         if (changed) tfp_printf("\n");

@@ -415,7 +415,7 @@ static int find_source(const char *value, unsigned *src) {
         value++;
     }
     for (unsigned i = 0; i <= INPUT_NUM_SOURCES; i++) {
-        if (mapstrcasecmp(INPUT_SourceNameReal(str, i), value) == 0) {
+        if (mapstrcasecmp(INPUT_SourceNameReal(str, sizeof(str), i), value) == 0) {
             *src = i | inv;
             return 1;
         }
@@ -454,7 +454,7 @@ int get_button(const char *section, const char *value) {
 static int find_abbrev_switch(const char *value, unsigned *src) {
     char str[NAME_BUF];
     for (unsigned i = 0; i <= INPUT_NUM_SOURCES; i++) {
-        if (mapstrcasecmp(INPUT_SourceNameAbbrevSwitchReal(str, i), value) == 0) {
+        if (mapstrcasecmp(INPUT_SourceNameAbbrevSwitchReal(str, sizeof(str), i), value) == 0) {
             *src = i;
             return 1;
         }
@@ -695,7 +695,7 @@ static int read_telem_src(u8 *field, const char *section, const char *value) {
 static void read_dlog_source(struct Model *m, const char *value) {
     char str[NAME_BUF];
     for (int i = 0; i < DLOG_LAST; i++) {
-        const char *name = DATALOG_Source(str, i);
+        const char *name = DATALOG_Source(str, sizeof(str), i);
         if (name[0] && mapstrcasecmp(name, value) == 0) {
             m->datalog.source[i / 8] |= (u8)(1 << (i % 8));
             return;
@@ -960,7 +960,7 @@ static void write_ppm_map(FILE *fh, const struct Model *m) {
         if (m->ppm_map[j] == -1) continue;
         unsigned src = (u8)m->ppm_map[j];
         if (mode == PPM_IN_TRAIN1) src = (unsigned)(m->ppm_map[j] + INPUT_FIRST_CHANNEL);
-        tfp_fprintf(fh, "map%d=%s\n", j + 1, INPUT_SourceNameReal(str, src));
+        tfp_fprintf(fh, "map%d=%s\n", j + 1, INPUT_SourceNameReal(str, sizeof(str), src));
     }
 }
 
@@ -982,14 +982,17 @@ static void write_key(FILE *fh, struct Model *m, const struct model_key *k, int 
         if (wanted) tfp_fprintf(fh, "%s=%u\n", k->name, (unsigned)v);
         break;
     case KIND_SOURCE:
-        if (wanted) tfp_fprintf(fh, "%s=%s\n", k->name, INPUT_SourceNameReal(str, (unsigned)v));
+        if (wanted)
+            tfp_fprintf(fh, "%s=%s\n", k->name,
+                        INPUT_SourceNameReal(str, sizeof(str), (unsigned)v));
         break;
     case KIND_BUTTON:
         if (wanted) tfp_fprintf(fh, "%s=%s\n", k->name, INPUT_ButtonName((unsigned)v));
         break;
     case KIND_SWITCH:
         if (wanted)
-            tfp_fprintf(fh, "%s=%s\n", k->name, INPUT_SourceNameAbbrevSwitchReal(str, (unsigned)v));
+            tfp_fprintf(fh, "%s=%s\n", k->name,
+                        INPUT_SourceNameAbbrevSwitchReal(str, sizeof(str), (unsigned)v));
         break;
     case KIND_STRING:
         if (k->when == WRITE_ALWAYS || field[0])
@@ -1029,7 +1032,8 @@ static void write_key(FILE *fh, struct Model *m, const struct model_key *k, int 
     case KIND_MIXER_DEST:
         tfp_fprintf(fh, "%s=%s\n", k->name,
                     INPUT_SourceNameReal(
-                        str, (unsigned)v + (k->kind == KIND_MIXER_DEST ? INPUT_FIRST_CHANNEL : 0)));
+                        str, sizeof(str),
+                        (unsigned)v + (k->kind == KIND_MIXER_DEST ? INPUT_FIRST_CHANNEL : 0)));
         break;
     case KIND_POINTS:
         write_points(fh, &m->mixers[index], k->name);
@@ -1045,7 +1049,8 @@ static void write_key(FILE *fh, struct Model *m, const struct model_key *k, int 
         if (v >= INP_AILERON && v <= INP_RUDDER)
             tfp_fprintf(fh, "%s=%s\n", k->name, tx_stick_names[v - INP_AILERON]);
         else
-            tfp_fprintf(fh, "%s=%s\n", k->name, INPUT_SourceNameReal(str, (unsigned)v));
+            tfp_fprintf(fh, "%s=%s\n", k->name,
+                        INPUT_SourceNameReal(str, sizeof(str), (unsigned)v));
         break;
     case KIND_TRIM_VALUE: {
         const s8 *value = m->trims[index].value;
@@ -1059,7 +1064,7 @@ static void write_key(FILE *fh, struct Model *m, const struct model_key *k, int 
     case KIND_DLOG_SOURCE:
         for (int i = 0; i < DLOG_LAST; i++)
             if (m->datalog.source[i / 8] & (1 << (i % 8)))
-                tfp_fprintf(fh, "%s=%s\n", k->name, DATALOG_Source(str, i));
+                tfp_fprintf(fh, "%s=%s\n", k->name, DATALOG_Source(str, sizeof(str), i));
         break;
     case KIND_PPM_MAP:
         write_ppm_map(fh, m);
@@ -1121,7 +1126,8 @@ static void write_safety(FILE *fh, const struct Model *m) {
     for (unsigned i = 0; i < NUM_SAFETY; i++) {
         u8 v = m->safety[i];
         if (!v || v >= ARRAY_SIZE(safety_words)) continue;
-        tfp_fprintf(fh, "%s=%s\n", i ? INPUT_SourceNameReal(str, i) : "Auto", safety_words[v]);
+        tfp_fprintf(fh, "%s=%s\n", i ? INPUT_SourceNameReal(str, sizeof(str), i) : "Auto",
+                    safety_words[v]);
     }
 }
 
@@ -1510,11 +1516,11 @@ u8 CONFIG_ReadLayout(const char *filename) {
 }
 
 // The untranslated name of a box source: a timer, a telemetry value or a channel.
-static const char *box_source_name(char *str, unsigned src) {
-    if (src == 0) return INPUT_SourceNameReal(str, 0);
+static const char *box_source_name(char *str, size_t len, unsigned src) {
+    if (src == 0) return INPUT_SourceNameReal(str, len, 0);
     if (src < BOX_FIRST_TELEMETRY) return TIMER_Name(str, src - 1);
     if (src <= BOX_LAST_TELEMETRY) return TELEMETRY_Name(str, (int)src - (BOX_FIRST_TELEMETRY - 1));
-    return INPUT_SourceNameReal(str, src - BOX_CHANNEL_OFFSET);
+    return INPUT_SourceNameReal(str, len, src - BOX_CHANNEL_OFFSET);
 }
 
 static void write_layout(FILE *fh, const struct Model *m) {
@@ -1531,17 +1537,17 @@ static void write_layout(FILE *fh, const struct Model *m) {
         switch (type) {
         case ELEM_SMALLBOX:
         case ELEM_BIGBOX:
-            tfp_fprintf(fh, "%s=%d,%d,%s\n", name, x, y, box_source_name(str, e->src));
+            tfp_fprintf(fh, "%s=%d,%d,%s\n", name, x, y, box_source_name(str, sizeof(str), e->src));
             break;
         case ELEM_TOGGLE: {
             int third = INPUT_NumSwitchPos(e->src & 0x7F) == 2 ? 0 : e->extra[2];
             tfp_fprintf(fh, "%s=%d,%d,%d,%d,%d,%s\n", name, x, y, e->extra[0], e->extra[1], third,
-                        INPUT_SourceNameAbbrevSwitchReal(str, e->src));
+                        INPUT_SourceNameAbbrevSwitchReal(str, sizeof(str), e->src));
             break;
         }
         case ELEM_BAR:
             tfp_fprintf(fh, "%s=%d,%d,%s\n", name, x, y,
-                        INPUT_SourceNameReal(str, e->src + NUM_TX_INPUTS));
+                        INPUT_SourceNameReal(str, sizeof(str), e->src + NUM_TX_INPUTS));
             break;
         case ELEM_VTRIM:
         case ELEM_HTRIM:

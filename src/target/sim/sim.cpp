@@ -5,6 +5,8 @@
 #include "main.h"
 #include "mixer.h"
 #include "protocol/protocol.h"
+#include "screen/320x240x16/filecache.h"
+#include "screen/320x240x16/lcd_string.h"
 
 #include <condition_variable>
 #include <filesystem>
@@ -194,6 +196,8 @@ void Reset(u32 start_ms) {
     exit_code = -1;
     TICK_Reset();
     EMU_ResetHardware();
+    FONT_Reset(); // the open font belongs to the file system of the test before
+    FCACHE_Forget();
     priority_ready = 0;
 }
 
@@ -202,6 +206,7 @@ std::string MakeFileSystem() {
     char templ[] = "/tmp/tavrin-sim-XXXXXX";
     if (!mkdtemp(templ)) abort();
     fs_dir = templ;
+    FCACHE_Forget();
     std::string root = fs_dir + "/" FILESYSTEM_ROOT;
     for (const char *sub : {"models", "template", "layout", "modelico", "media", "language"})
         std::filesystem::create_directories(root + "/" + sub);
@@ -216,6 +221,12 @@ static std::string root_path(const std::string &path) {
 void WriteFile(const std::string &path, const std::string &text) {
     std::ofstream out(root_path(path), std::ios::binary);
     out << text;
+    FCACHE_ForgetFile(path.c_str());
+}
+
+void RemoveFile(const std::string &path) {
+    std::remove(root_path(path).c_str());
+    FCACHE_ForgetFile(path.c_str());
 }
 
 std::string ReadFile(const std::string &path) {
@@ -307,7 +318,9 @@ void PowerOff() {
     gui.powerdown = 1;
 }
 
-void SetVoltage(unsigned millivolts) { st.millivolts = millivolts; }
+void SetVoltage(unsigned millivolts) {
+    st.millivolts = millivolts;
+}
 
 std::string Console() {
     return st.console;
@@ -358,7 +371,9 @@ void SetChipPresent(int module, bool present) {
     if (module >= 0 && module < TX_MODULE_LAST) st.chip_present[module] = present;
 }
 
-void SetLoopback(bool loopback) { st.loopback = loopback; }
+void SetLoopback(bool loopback) {
+    st.loopback = loopback;
+}
 
 const std::vector<Note> &Notes() {
     return st.notes;
@@ -390,7 +405,9 @@ void PWR_Shutdown(void) {
     throw Shutdown();
 }
 
-unsigned PWR_ReadVoltage(void) { return st.millivolts; }
+unsigned PWR_ReadVoltage(void) {
+    return st.millivolts;
+}
 
 void _usleep(u32 usec) {
     pass_time(usec);
@@ -503,7 +520,9 @@ u8 PROTOSPI_xfer(u8 byte) {
     return in;
 }
 
-int SPI_ProtoLoopback(void) { return st.loopback; }
+int SPI_ProtoLoopback(void) {
+    return st.loopback;
+}
 
 u8 PROTOSPI_read3wire(void) {
     return 0;

@@ -74,7 +74,8 @@ static void create_value_panel(void) {
     char name[LABEL_LEN];
     for (int i = 0; i < NUM_TX_INPUTS; i++) {
         int n = i + 1;
-        const char *base = n <= 4 ? tx_stick_names[i] : INPUT_SourceName(name, (unsigned)n);
+        const char *base =
+            n <= 4 ? tx_stick_names[i] : INPUT_SourceName(name, sizeof(name), (unsigned)n);
         snprintf(raw_labels[i], LABEL_LEN, "%s [%s]", base, emu_shortcuts[i]);
         int x = n <= 9 ? 430 : 590;
         int y = 5 + 20 * (n <= 9 ? n - 1 : n - 10);
@@ -258,7 +259,9 @@ void PWR_Shutdown(void) {
 }
 
 // The desktop's battery is always full.
-unsigned PWR_ReadVoltage(void) { return 5000; }
+unsigned PWR_ReadVoltage(void) {
+    return 5000;
+}
 
 s32 CHAN_ReadInput(int channel) {
     return EMU_ReadInput(channel);

@@ -198,6 +198,47 @@ void LCD_DrawPixel(unsigned int color) {
     }
 }
 
+// Runs of pixels along the window's current row, as LCD_DrawPixel would place them one by one.
+static void put_row_run(const u16 *colors, unsigned color, unsigned count) {
+    while (count) {
+        unsigned run = (unsigned)(gui.xend - gui.x) + 1u;
+        if (gui.x > gui.xend) run = 1;
+        if (run > count) run = count;
+        pixels_drawn += run;
+        if (gui.y < LCD_HEIGHT && gui.x < LCD_WIDTH) {
+            unsigned shown = gui.x + run <= LCD_WIDTH ? run : LCD_WIDTH - gui.x;
+            u8 *p = &gui.image[(gui.y * LCD_WIDTH + gui.x) * 3];
+            if (colors) {
+                for (unsigned i = 0; i < shown; i++, p += 3) {
+                    p[0] = (u8)((colors[i] >> 8) & 0xF8);
+                    p[1] = (u8)((colors[i] >> 3) & 0xFC);
+                    p[2] = (u8)((colors[i] << 3) & 0xF8);
+                }
+            } else {
+                const u8 red = (u8)((color >> 8) & 0xF8), green = (u8)((color >> 3) & 0xFC),
+                         blue = (u8)((color << 3) & 0xF8);
+                for (unsigned i = 0; i < shown; i++, p += 3)
+                    p[0] = red, p[1] = green, p[2] = blue;
+            }
+        }
+        if (colors) colors += run;
+        count -= run;
+        gui.x = (u16)(gui.x + run);
+        if (gui.x > gui.xend) {
+            gui.x = gui.xstart;
+            gui.y = (u16)(gui.y + gui.dir);
+        }
+    }
+}
+
+void LCD_DrawPixels(const uint16_t *colors, unsigned count) {
+    put_row_run(colors, 0, count);
+}
+
+void LCD_FillPixels(unsigned int color, unsigned count) {
+    put_row_run(NULL, color, count);
+}
+
 void LCD_DrawPixelXY(unsigned int x, unsigned int y, unsigned int color) {
     gui.xstart = (u16)x;
     gui.x = (u16)x;
