@@ -5,6 +5,7 @@
 #include "inputs.h"
 #include "mixer.h"
 #include "config/model.h"
+#include "telemetry.h"
 #include "target/common/emu/hardware.h"
 #include "target/common/emu/script.h"
 #include "target/common/emu/script_live.h"
@@ -354,6 +355,22 @@ TEST_F(ScriptRun, ExpectComparesWithinTheTolerance) {
     EXPECT_NE(answers[6].second.find("FAIL line 7: RIGHT_H is 0.00%, expected -0.01%"),
               std::string::npos);
     EXPECT_EQ(SCRIPT_Failures(), 2u);
+}
+
+TEST_F(ScriptRun, TelemetryValuesByTheirShortNames) {
+    Start(); // model 1 speaks FrSky: its set has Volt1
+    Telemetry.value[TELEM_FRSKY_VOLT1] = 52;
+    Queue("print telemetry volt1\nexpect telemetry Volt1 52\nexpect telemetry VOLT_1 50 1\n"
+          "expect telemetry Rpm1 0\n");
+    sim::Advance(5);
+    ASSERT_EQ(answers.size(), 4u);
+    EXPECT_EQ(answers[0].second.find("Volt1=52("), 0u) << answers[0].second;
+    EXPECT_EQ(answers[1].second, "ok");
+    EXPECT_EQ(answers[2].second.find("FAIL line 3: telemetry VOLT_1 is 52, expected 50 within 1"),
+              0u)
+        << answers[2].second;
+    EXPECT_EQ(answers[3].first, SCRIPT_ANSWER_ERROR);
+    EXPECT_NE(answers[3].second.find("no telemetry value 'Rpm1'"), std::string::npos);
 }
 
 TEST_F(ScriptRun, RecordWritesARowPerInterval) {

@@ -26,7 +26,7 @@
 #define MAX_EXPECTED  32768 // channels reach -327.68 % .. 327.67 %
 #define MAX_TELEMETRY 2000000000
 #define SWITCH_FLIPS  6 // a switch counter comes round after this many flips
-#define ANSWER_LEN    1024
+#define ANSWER_LEN    4096
 #define ALL_BUTTONS   0 // release with "all"
 
 // ---------------------------------------------------------------------------------------------
