@@ -12,6 +12,7 @@
 #include "target/sim/runner.h"
 
 #include <algorithm>
+#include <png.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -406,6 +407,27 @@ TEST_F(ScriptRun, ScreenshotsAreTheScreenAsBmpAndPng) {
     EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x01\x40\0\0\0\xf0", 8));
     EXPECT_EQ(png[24], 8);
     EXPECT_EQ(png[25], 2);
+
+    // Every pixel of both files is the screen's.
+    png_image image;
+    memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, (out_dir + "/s.png").c_str()));
+    image.format = PNG_FORMAT_RGB;
+    std::vector<u8> rgb(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, NULL, rgb.data(), 0, NULL));
+    int wrong_png = 0, wrong_bmp = 0;
+    for (int y = 0; y < LCD_HEIGHT; y++) {
+        for (int x = 0; x < LCD_WIDTH; x++) {
+            u32 want = sim::Pixel(x, y);
+            const u8 *p = &rgb[(size_t)(y * LCD_WIDTH + x) * 3];
+            wrong_png += ((u32)p[0] << 16 | (u32)p[1] << 8 | p[2]) != want;
+            const u8 *b = (const u8 *)&bmp[54 + (size_t)((LCD_HEIGHT - 1 - y) * LCD_WIDTH + x) * 3];
+            wrong_bmp += ((u32)b[2] << 16 | (u32)b[1] << 8 | b[0]) != want;
+        }
+    }
+    EXPECT_EQ(wrong_png, 0);
+    EXPECT_EQ(wrong_bmp, 0);
 }
 
 TEST_F(ScriptRun, RadioLogShowsWhatGoesOnAir) {
