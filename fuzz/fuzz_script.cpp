@@ -30,6 +30,9 @@ void check_command(const ScriptCommand &c) {
     case SCRIPT_SET:
         if (c.index < 1 || c.index > NUM_TX_INPUTS || c.value < -10000 || c.value > 10000) abort();
         break;
+    case SCRIPT_FREE:
+        if (c.index < 0 || c.index > NUM_TX_INPUTS) abort();
+        break;
     case SCRIPT_SWITCH:
         if (c.index < 5 || c.index > NUM_TX_INPUTS) abort();
         break;

@@ -45,6 +45,10 @@ TEST(ScriptParse, CommandsAndTheirValues) {
     c = ParseOk("  SET left_h +0.05   # comment");
     EXPECT_EQ(c.index, 4);
     EXPECT_EQ(c.value, 5);
+    c = ParseOk("free gear1");
+    EXPECT_EQ(c.op, SCRIPT_FREE);
+    EXPECT_EQ(c.index, 12);
+    EXPECT_EQ(ParseOk("free ALL").index, 0);
 
     // Switch names as the value panel shows them, with or without the space.
     c = ParseOk("switch \"RUD DR1\"");
@@ -269,6 +273,15 @@ TEST_F(ScriptRun, SetHoldsAnInputAndSwitchFlipsTheRealSwitch) {
     ASSERT_EQ(answers.size(), 4u);
     for (auto &a : answers)
         EXPECT_EQ(a.second, "ok");
+
+    // free hands an input back to its stick: mode 2 starts the right vertical at the centre.
+    Queue("set RIGHT_H 10\nfree RIGHT_V\n");
+    sim::Advance(5);
+    EXPECT_EQ(CHAN_ReadInput(3), 0);
+    EXPECT_EQ(CHAN_ReadInput(1), 1000);
+    Queue("free all\n");
+    sim::Advance(5);
+    EXPECT_EQ(CHAN_ReadInput(1), 0);
 }
 
 TEST_F(ScriptRun, PressHoldsTheButtonForItsTimeAndOpensTheMenu) {

@@ -303,6 +303,14 @@ static int args_set(const token *tok, int, const token *, ScriptCommand *cmd, Sc
     return parse_hundredths(&tok[1], MAX_PERCENT, &cmd->value, err);
 }
 
+static int args_free(const token *tok, int, const token *, ScriptCommand *cmd, ScriptError *err) {
+    if (is(&tok[0], "all")) {
+        cmd->index = 0;
+        return 0;
+    }
+    return parse_input(&tok[0], cmd, err);
+}
+
 static int args_switch(const token *tok, int, const token *, ScriptCommand *cmd, ScriptError *err) {
     if (parse_input(&tok[0], cmd, err) < 0) return -1;
     if (!switch_keys[cmd->index])
@@ -429,6 +437,7 @@ struct command_def {
 static const struct command_def commands[] = {
     {"wait", SCRIPT_WAIT, 1, 1, args_wait, "wait MS"},
     {"set", SCRIPT_SET, 2, 2, args_set, "set INPUT PERCENT"},
+    {"free", SCRIPT_FREE, 1, 1, args_free, "free INPUT|all"},
     {"switch", SCRIPT_SWITCH, 1, 1, args_switch, "switch POSITION"},
     {"press", SCRIPT_PRESS, 1, 1, args_button, "press BUTTON"},
     {"longpress", SCRIPT_LONGPRESS, 1, 1, args_button, "longpress BUTTON"},
@@ -831,6 +840,10 @@ static void run_instant(const ScriptCommand *cmd, u32 now) {
     switch (cmd->op) {
     case SCRIPT_SET:
         EMU_SetInput(cmd->index, cmd->value);
+        break;
+    case SCRIPT_FREE:
+        for (int i = 1; i <= NUM_TX_INPUTS; i++)
+            if (!cmd->index || cmd->index == i) EMU_FreeInput(i);
         break;
     case SCRIPT_SWITCH:
         set_switch(cmd->index);

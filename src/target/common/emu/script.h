@@ -36,6 +36,7 @@
 enum ScriptOp {
     SCRIPT_WAIT,
     SCRIPT_SET,
+    SCRIPT_FREE,
     SCRIPT_SWITCH,
     SCRIPT_PRESS,
     SCRIPT_LONGPRESS,
@@ -69,7 +70,7 @@ struct ScriptCommand {
     int line;
     enum ScriptOp op;
     enum ScriptValue what;
-    int index;     // input, channel or button number
+    int index;     // input, channel or button number (0: all, for free and release)
     s32 value;     // percent in hundredths (10000 = 100 %), ms, model number or telemetry value
     s32 tolerance; // expect: the same unit as value
     s32 x0, y0, x1, y1;
