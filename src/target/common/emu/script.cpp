@@ -983,4 +983,5 @@ void SCRIPT_End(void) {
     if (held_buttons) set_buttons(0, held_buttons);
     have_current = 0;
     queue_head = queue_tail = 0;
+    host = NULL; // the host's record may not outlive its run
 }
