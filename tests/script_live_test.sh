@@ -33,6 +33,14 @@ wait_for() { # pattern [tries]
   return 1
 }
 
+# A path that is there and is no pipe is refused before anything starts.
+echo "mine" > notapipe
+code=0
+"$emu" --script-pipe notapipe >refused.txt 2>&1 || code=$?
+[ "$code" -eq 2 ] && grep -q "'notapipe' exists and is not a named pipe" refused.txt \
+  || { cat refused.txt; fail "a plain file was taken for the pipe (code $code)"; }
+[ "$(cat notapipe)" = mine ] || fail "the plain file was changed"
+
 if [ "$mode" = stdin ]; then
   mkfifo input
   "$emu" --script-stdin <input >out.txt 2>&1 &

@@ -61,7 +61,22 @@ syntax)
   printf 'poweroff\nwait 10\n' > bad3.txt
   run 2 out3.txt bad3.txt
   grep -qx "bad3.txt:2:1: nothing can follow poweroff" err-out3.txt || fail "command after poweroff"
-  echo "PASS: syntax errors name line and column and run nothing"
+  # From standard input, and bad command lines.
+  code=0
+  printf 'wait 10\nexpect RIGHT_H 5\n' | "$runner" >out4.txt 2>&1 || code=$?
+  [ "$code" -eq 1 ] && grep -q '^FAIL line 2: RIGHT_H is 0.00%, expected 5.00%' out4.txt \
+    || fail "a script on standard input did not run"
+  code=0; "$runner" --bogus >out5.txt 2>&1 || code=$?
+  [ "$code" -eq 2 ] || fail "an unknown option gave $code"
+  code=0; "$runner" --out nowhere bad.txt >out6.txt 2>&1 || code=$?
+  [ "$code" -eq 2 ] && grep -q "no folder 'nowhere'" out6.txt || fail "a missing --out folder"
+  code=0; "$runner" --fs nowhere bad2.txt >out7.txt 2>&1 || code=$?
+  [ "$code" -eq 2 ] || fail "a syntax error must come before a missing file system"
+  printf 'wait 1\n' > ok.txt
+  code=0; "$runner" --fs nowhere ok.txt >out8.txt 2>&1 || code=$?
+  [ "$code" -eq 2 ] && grep -q "no file system at 'nowhere'" out8.txt || fail "a missing --fs"
+  "$runner" --help | grep -q '^Usage: ' || fail "no usage"
+  echo "PASS: syntax errors name line and column and run nothing; bad command lines end with 2"
   ;;
 paths)
   mkdir out inner
