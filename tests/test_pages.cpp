@@ -62,7 +62,14 @@ const char *const kTitles[PAGEID_LAST] = {
 bool built(int page) {
     return page == PAGEID_MAIN || page == PAGEID_MENU || page == PAGEID_MODELMNU ||
            page == PAGEID_TXMENU || page == PAGEID_USB || page == PAGEID_SPLASH ||
-           page == PAGEID_LANGUAGE;
+           page == PAGEID_LANGUAGE || page == PAGEID_MODEL || page == PAGEID_LOADSAVE ||
+           page == PAGEID_PROTOCFG || page == PAGEID_TYPECFG || page == PAGEID_TRAINCFG;
+}
+
+// Pages without a name in the table that show a title of their own.
+bool names_itself(int page) {
+    return page == PAGEID_LOADSAVE || page == PAGEID_PROTOCFG || page == PAGEID_TYPECFG ||
+           page == PAGEID_TRAINCFG;
 }
 
 class Pages : public PageTest {
@@ -95,7 +102,7 @@ TEST_F(Pages, EveryPageOfTheTableOpensWithItsHeaderAndCloses) {
             sim::Advance(300);
             ASSERT_EQ(PAGE_GetID(), page);
             EXPECT_TRUE(ExitIconShown());
-            EXPECT_EQ(TitlePixels() > 0, kTitles[page][0] != '\0');
+            EXPECT_EQ(TitlePixels() > 0, kTitles[page][0] != '\0' || names_itself(page));
             if (!built(page)) {
                 EXPECT_GT(NotAvailablePixels(), 100);
             }

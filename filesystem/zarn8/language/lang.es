@@ -333,3 +333,108 @@ Hay que reiniciar el modelo\npara pasar al mezclador estándar.
 ¿Reiniciar temporizador?
 :Do you really want\nto reset the\n permanent timer %d?
 ¿Seguro que desea\nreiniciar el\n temporizador permanente %d?
+# Ajuste del modelo, subpáginas y lista de archivos
+:File
+Archivo
+:Mixer GUI
+Mezclador
+:Model name
+Nombre
+:Model type
+Tipo de modelo
+:PPM In
+Entrada PPM
+:Protocol
+Protocolo
+:# Channels
+Nº canales
+:Tx power
+Potencia
+:Fixed ID
+ID fijo
+:Load...
+Cargar...
+:Copy To...
+Copiar a...
+:Template..
+Plantilla..
+:Reset
+Reiniciar
+:Icon
+Icono
+:Helicopter
+Heli
+:Airplane
+Avión
+:Multirotor
+Multirrotor
+:Channel
+Canal
+:Stick
+Palanca
+:Extend
+Extendido
+:Default
+Defecto
+:Re-Init
+Reiniciar
+:Bind
+Vincular
+:SwashType
+Tipo plato
+:ELE Inv
+Inv. ELE
+:AIL Inv
+Inv. ALE
+:COL Inv
+Inv. COL
+:ELE Mix
+Mezcla ELE
+:AIL Mix
+Mezcla ALE
+:COL Mix
+Mezcla COL
+:Normal
+Normal
+:Inverted
+Invertido
+:Trainer Cfg (Channel)
+Entrenador (canal)
+:Trainer Cfg (Stick)
+Entrenador (palanca)
+:PPMIn Cfg (Extend)
+Entrada PPM (ext.)
+:Num Channels
+Nº canales
+:Trainer Sw
+Interr. entren.
+:Center PW
+Pulso central
+:Delta PW
+Pulso delta
+:PPM%d
+PPM%d
+:Ch%d
+C%d
+:Load Model
+Cargar modelo
+:Save Model as...
+Guardar modelo como...
+:Load Model Template
+Cargar plantilla
+:Select Icon
+Elegir icono
+:Load Layout
+Cargar diseño
+: (unsaved)
+ (sin guardar)
+:Delta Wing
+Ala delta
+:Heli Flybarless
+Heli sin barra
+:Heli Standard
+Heli estándar
+:Yes
+Sí
+:No
+No

@@ -39,8 +39,8 @@ const struct page pages[PAGEID_LAST] = {
     {PAGE_ModelMenuInit, NULL, NULL, "Model menu"},
     {PAGE_TxMenuInit, NULL, NULL, "Transmitter menu"},
     {PAGE_USBInit, PAGE_USBEvent, PAGE_USBExit, "USB"},
-    {page_unavailable_init, NULL, NULL, "Debuglog"},           // not built yet
-    {page_unavailable_init, NULL, NULL, "Model setup"},        // not built yet
+    {page_unavailable_init, NULL, NULL, "Debuglog"}, // not built yet
+    {PAGE_ModelInit, PAGE_ModelEvent, NULL, "Model setup"},
     {page_unavailable_init, NULL, NULL, "Mixer"},              // not built yet
     {page_unavailable_init, NULL, NULL, "Reverse"},            // not built yet
     {page_unavailable_init, NULL, NULL, "D/R & Exp"},          // not built yet
@@ -69,15 +69,15 @@ const struct page pages[PAGEID_LAST] = {
     {page_unavailable_init, NULL, NULL, NULL}, // limit editor, not built yet
     {page_unavailable_init, NULL, NULL, NULL}, // mixer templates, not built yet
     {page_unavailable_init, NULL, NULL, NULL}, // curve editor, not built yet
-    {page_unavailable_init, NULL, NULL, NULL}, // load and save, not built yet
+    {PAGE_LoadSaveInit, NULL, NULL, NULL},
     {page_unavailable_init, NULL, NULL, NULL}, // reorder list, not built yet
     {PAGE_LanguageInit, NULL, NULL, "Select Language"},
     {page_unavailable_init, NULL, NULL, NULL}, // stick calibration, not built yet
     {page_unavailable_init, NULL, NULL, NULL}, // trim editor, not built yet
     {page_unavailable_init, NULL, NULL, NULL}, // toggle icon editor, not built yet
-    {page_unavailable_init, NULL, NULL, NULL}, // protocol options, not built yet
-    {page_unavailable_init, NULL, NULL, NULL}, // model type options, not built yet
-    {page_unavailable_init, NULL, NULL, NULL}, // trainer options, not built yet
+    {PAGE_ModelProtoInit, NULL, NULL, NULL},
+    {PAGE_ModelConfigInit, NULL, NULL, NULL},
+    {PAGE_TrainConfigInit, NULL, NULL, NULL},
 };
 
 static const u8 page_class[PAGEID_LAST] = {

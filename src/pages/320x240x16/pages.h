@@ -22,6 +22,9 @@
 #include "pages/320x240x16/lang_select.h"
 #include "pages/320x240x16/usb_page.h"
 #include "pages/320x240x16/splash_page.h"
+#include "pages/320x240x16/model_page.h"
+#include "pages/320x240x16/model_config.h"
+#include "pages/320x240x16/model_loadsave.h"
 
 // Build target and revision, shown on the splash and USB pages.
 #define FIRMWARE_VERSION "emu_zarn8-176841d"
@@ -134,6 +137,9 @@ struct gui_objs {
         struct usb_obj usb;
         struct splash_obj splash;
         struct unavailable_obj unavailable;
+        struct modelpage_obj modelpage;
+        struct modelcfg_obj modelcfg;
+        struct modelload_obj modelload;
     } u;
 };
 
@@ -143,6 +149,7 @@ struct pagemem {
         struct menu_page menu_page;
         struct usb_page usb_page;
         struct splash_page splash_page;
+        struct model_page model_page;
     } u;
     u8 modal_page;
 };
