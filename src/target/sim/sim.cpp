@@ -1,4 +1,5 @@
 #include "target/sim/sim.h"
+#include "target/common/emu/chips.h"
 #include "target/common/emu/hardware.h"
 #include "target/common/emu/tick.h"
 #include "main.h"
@@ -46,6 +47,7 @@ struct State {
     s32 rtc_delta = 0;
     unsigned millivolts = 5000;
     bool loopback = false;
+    bool plain_echo = false;
     std::vector<std::pair<u32, void (*)(void)>> scheduled;
 };
 
@@ -159,6 +161,8 @@ void remove_file_system() {
 }
 
 int module_of(const struct mcu_pin *pin) {
+    for (int i = 0; i < TX_MODULE_LAST; i++)
+        if (&Transmitter.module_enable[i] == pin) return i;
     for (int i = 0; i < TX_MODULE_LAST; i++) {
         const struct mcu_pin &m = Transmitter.module_enable[i];
         if (m.port == pin->port && m.pin == pin->pin) return i;
@@ -193,6 +197,7 @@ void Reset(u32 start_ms) {
     exit_code = -1;
     TICK_Reset();
     EMU_ResetHardware();
+    EMUCHIP_Reset();
     priority_ready = 0;
 }
 
@@ -306,7 +311,9 @@ void PowerOff() {
     gui.powerdown = 1;
 }
 
-void SetVoltage(unsigned millivolts) { st.millivolts = millivolts; }
+void SetVoltage(unsigned millivolts) {
+    st.millivolts = millivolts;
+}
 
 std::string Console() {
     return st.console;
@@ -337,7 +344,7 @@ std::vector<BusTransaction> BusTransactions(int module) {
             if (open) result.push_back({e.ms, e.module, {}, {}});
         } else if (e.kind == BUS_DESELECT) {
             open = false;
-        } else if (e.kind == BUS_XFER && open) {
+        } else if ((e.kind == BUS_XFER || e.kind == BUS_READ3WIRE) && open) {
             result.back().out.push_back(e.out);
             result.back().in.push_back(e.in);
         }
@@ -355,9 +362,16 @@ void AnswerCommand(int module, u8 command, const std::vector<u8> &reply, int tim
 
 void SetChipPresent(int module, bool present) {
     if (module >= 0 && module < TX_MODULE_LAST) st.chip_present[module] = present;
+    EMUCHIP_SetPresent(module, present);
 }
 
-void SetLoopback(bool loopback) { st.loopback = loopback; }
+void SetLoopback(bool loopback) {
+    st.loopback = loopback;
+}
+
+void SetPlainEcho(bool echo) {
+    st.plain_echo = echo;
+}
 
 const std::vector<Note> &Notes() {
     return st.notes;
@@ -388,7 +402,9 @@ void PWR_Shutdown(void) {
     throw Shutdown();
 }
 
-unsigned PWR_ReadVoltage(void) { return st.millivolts; }
+unsigned PWR_ReadVoltage(void) {
+    return st.millivolts;
+}
 
 void _usleep(u32 usec) {
     pass_time(usec);
@@ -471,6 +487,7 @@ void MCU_SetPinLow(const struct mcu_pin *pin) {
     st.selected = module_of(pin);
     st.period_start = true;
     st.pending_reply.clear();
+    EMUCHIP_Select(st.selected);
     log_bus(sim::BUS_SELECT, 0, 0);
 }
 
@@ -479,10 +496,23 @@ void MCU_SetPinHigh(const struct mcu_pin *pin) {
     log_bus(sim::BUS_DESELECT, 0, 0);
     st.selected = -1;
     st.pending_reply.clear();
+    EMUCHIP_Deselect();
+}
+
+static bool chip_answers() {
+    return !st.plain_echo && EMUCHIP_Emulated(st.selected);
+}
+
+// A reply the test set up for this period, if one is due: it takes the place of the chip's.
+static bool test_reply(u8 *in) {
+    if (st.pending_reply.empty()) return false;
+    *in = st.pending_reply.front();
+    st.pending_reply.erase(st.pending_reply.begin());
+    return true;
 }
 
 u8 PROTOSPI_xfer(u8 byte) {
-    u8 in = byte;
+    u8 in = chip_answers() ? EMUCHIP_Xfer(byte) : byte;
     if (st.period_start) {
         st.period_start = false;
         auto it = st.answers.find({st.selected, byte});
@@ -490,18 +520,23 @@ u8 PROTOSPI_xfer(u8 byte) {
             st.pending_reply = it->second.reply;
             if (it->second.times > 0) it->second.times--;
         }
-    } else if (!st.pending_reply.empty()) {
-        in = st.pending_reply.front();
-        st.pending_reply.erase(st.pending_reply.begin());
+    } else {
+        test_reply(&in);
     }
     log_bus(sim::BUS_XFER, byte, in);
     return in;
 }
 
-int SPI_ProtoLoopback(void) { return st.loopback; }
+int SPI_ProtoLoopback(void) {
+    return st.loopback;
+}
 
 u8 PROTOSPI_read3wire(void) {
-    return 0;
+    u8 in = chip_answers() ? EMUCHIP_Read3Wire() : 0;
+    st.period_start = false;
+    test_reply(&in);
+    log_bus(sim::BUS_READ3WIRE, 0, in);
+    return in;
 }
 
 int SPI_ConfigSwitch(unsigned csn_high, unsigned csn_low) {
@@ -517,9 +552,6 @@ int SPI_ProtoGetPinConfig(int module, int state) {
 
 int CYRF_Reset(void) {
     return st.chip_present[CYRF6936];
-}
-int A7105_Reset(void) {
-    return st.chip_present[A7105];
 }
 int CC2500_Reset(void) {
     return st.chip_present[CC2500];
