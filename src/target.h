@@ -89,7 +89,6 @@ int SPI_ConfigSwitch(unsigned csn_high, unsigned csn_low);
 int SPI_ProtoGetPinConfig(int module, int state);
 void SPI_AVRProgramInit(void);
 int CYRF_Reset(void);
-int CC2500_Reset(void);
 void MCU_InitModules(void);
 int MCU_SetPin(struct mcu_pin *port, const char *name);
 const char *MCU_GetPinName(char *str, struct mcu_pin *port);

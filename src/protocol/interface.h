@@ -7,6 +7,7 @@
 
 #include "protocol/protocol.h"
 #include "protocol/spi/a7105.h"
+#include "protocol/spi/cc2500.h"
 #include "protocol/spi/cyrf6936.h"
 
 // What a protocol whose radio side is not written yet answers: the facts of the protocol table,

@@ -553,6 +553,3 @@ int SPI_ProtoGetPinConfig(int module, int state) {
 int CYRF_Reset(void) {
     return st.chip_present[CYRF6936];
 }
-int CC2500_Reset(void) {
-    return st.chip_present[CC2500];
-}

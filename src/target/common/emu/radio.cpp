@@ -41,9 +41,6 @@ int SPI_ProtoGetPinConfig(int module, int state) {
 int CYRF_Reset(void) {
     return 1;
 }
-int CC2500_Reset(void) {
-    return 1;
-}
 
 // The module whose enable line this is, or -1.
 static int module_of(const struct mcu_pin *pin) {
