@@ -9,6 +9,7 @@
 #include "protocol/spi/a7105.h"
 #include "protocol/spi/cc2500.h"
 #include "protocol/spi/cyrf6936.h"
+#include "protocol/spi/nrf24l01.h"
 
 // What a protocol whose radio side is not written yet answers: the facts of the protocol table,
 // a chip reset, and nothing that starts the radio.
