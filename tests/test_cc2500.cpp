@@ -103,7 +103,7 @@ TEST_F(CC2500Driver, ResetSucceedsOnlyWhenTheChipAnswersItsResetValue) {
     sim::SetChipPresent(CC2500, false);
     EXPECT_EQ(CC2500_Reset(), 0);
     sim::SetChipPresent(CC2500, true);
-    sim::SetPlainEcho(true); // the bare loop-back echoes the read command
+    sim::SetPlainEcho(true); // the bare loop-back reads back the 0 clocked out
     EXPECT_EQ(CC2500_Reset(), 0);
 }
 
