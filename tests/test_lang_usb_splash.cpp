@@ -48,7 +48,14 @@ u16 solid_green(int, int, void *) {
     return 0x07E0;
 }
 
-class Splash : public PageTest {};
+// The transmitter's own defaults, not the shipped settings.
+class Splash : public PageTest {
+  protected:
+    void SetUp() override {
+        PageTest::SetUp();
+        std::filesystem::remove(root + "/tx.ini");
+    }
+};
 
 TEST_F(Splash, ShowsPictureAndVersionForTheDelayThenTheMainPage) {
     sim::Boot(200); // no tx.ini: the delay is 35 tenths

@@ -82,6 +82,7 @@ intptr_t PPMOUT_Cmds(enum ProtoCmds cmd) {
         PWM_Stop();
         return 0;
     case PROTOCMD_CHECK_AUTOBIND:
+    case PROTOCMD_RADIO_BUILT:
         return 1;
     case PROTOCMD_NUMCHAN:
         return max_channels();

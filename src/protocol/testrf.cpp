@@ -250,6 +250,7 @@ intptr_t TESTRF_Cmds(enum ProtoCmds cmd) {
         reset_modules();
         return 0;
     case PROTOCMD_CHECK_AUTOBIND:
+    case PROTOCMD_RADIO_BUILT:
         return 1;
     case PROTOCMD_NUMCHAN:
         return 12;

@@ -56,6 +56,7 @@ intptr_t USBHID_Cmds(enum ProtoCmds cmd) {
         HID_Disable();
         return 0;
     case PROTOCMD_CHECK_AUTOBIND:
+    case PROTOCMD_RADIO_BUILT:
         return 1;
     case PROTOCMD_NUMCHAN:
         return 12;
