@@ -168,6 +168,17 @@ void BM_RefreshNothingDirty(benchmark::State &state) {
 }
 BENCHMARK(BM_RefreshNothingDirty);
 
+// The anchor: copying one frame of the screen's 16-bit pixels, the least a redraw can cost.
+void BM_MemcpyFrame(benchmark::State &state) {
+    static u16 from[LCD_WIDTH * LCD_HEIGHT], to[LCD_WIDTH * LCD_HEIGHT];
+    for (auto _ : state) {
+        memcpy(to, from, sizeof(to));
+        benchmark::DoNotOptimize(to[0]);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_MemcpyFrame);
+
 } // namespace
 
 int main(int argc, char **argv) {

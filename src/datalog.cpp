@@ -220,14 +220,23 @@ void DATALOG_ApplyMask(int idx, int set) {
         Model.datalog.source[idx / 8] &= (u8)~bit;
 }
 
-const char *DATALOG_Source(char *str, int idx) {
+const char *DATALOG_Source(char *str, size_t len, int idx) {
     static const char *const gps_names[] = {"GPS Coords", "GPS Alt.", "GPS Speed", "GPS Time"};
-    str[0] = '\0';
-    if (idx < 0 || idx >= DLOG_LAST) return str;
-    if (idx < DLOG_TELEMETRY) return TIMER_Name(str, (unsigned)idx);
-    if (idx < DLOG_INPUTS) return TELEMETRY_Name(str, idx - DLOG_TELEMETRY + 1);
-    if (idx < DLOG_GPSLOC) return INPUT_SourceName(str, (unsigned)(idx - DLOG_INPUTS + 1));
-    strlcpy(str, _tr(gps_names[idx - DLOG_GPSLOC]), TELEM_STR_LEN);
+    if (len == 0) return str;
+    char name[TELEM_STR_LEN > TIMER_STR_LEN ? TELEM_STR_LEN : TIMER_STR_LEN];
+    name[0] = '\0';
+    if (idx < 0 || idx >= DLOG_LAST) {
+        // no such item: an empty name
+    } else if (idx < DLOG_TELEMETRY) {
+        TIMER_Name(name, (unsigned)idx);
+    } else if (idx < DLOG_INPUTS) {
+        TELEMETRY_Name(name, idx - DLOG_TELEMETRY + 1);
+    } else if (idx < DLOG_GPSLOC) {
+        INPUT_SourceName(name, sizeof(name), (unsigned)(idx - DLOG_INPUTS + 1));
+    } else {
+        strlcpy(name, _tr(gps_names[idx - DLOG_GPSLOC]), sizeof(name));
+    }
+    strlcpy(str, name, len);
     return str;
 }
 

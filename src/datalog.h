@@ -11,10 +11,12 @@
 //   DATALOG_Remaining     free bytes left in the file
 //   DATALOG_GetSize       bytes a record's values take for an item set (NULL: every item)
 //   DATALOG_ApplyMask     selects or deselects one item
-//   DATALOG_Source        an item's name (a buffer of 40 bytes holds any of them)
+//   DATALOG_Source        an item's name, cut to the buffer (40 bytes hold any of them)
 //   DATALOG_RateString    a sample period's name
 
 #include "common.h"
+
+#include <stddef.h>
 
 enum {
     DLOG_TIMERS = 0,
@@ -55,7 +57,7 @@ void DATALOG_Reset(void);
 int DATALOG_Remaining(void);
 int DATALOG_GetSize(u8 *src);
 void DATALOG_ApplyMask(int idx, int set);
-const char *DATALOG_Source(char *str, int idx);
+const char *DATALOG_Source(char *str, size_t len, int idx);
 const char *DATALOG_RateString(int idx);
 
 #endif

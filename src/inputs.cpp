@@ -5,6 +5,7 @@
 #include "gui/gui.h"
 #include "gui/textsel.h"
 
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -49,45 +50,59 @@ static int is_hidden(unsigned input) {
     return input < 32 && (Transmitter.ignore_src >> input) & 1;
 }
 
-static const char *_get_source_name(char *str, unsigned src, int switchname, int ignore_rename) {
+static const char *_get_source_name(char *str, size_t len, unsigned src, int switchname,
+                                    int ignore_rename) {
+    if (len == 0) return str;
+    int n = len > INT32_MAX ? INT32_MAX : (int)len;
     unsigned s = src & 0x7F;
     const char *p = (src & INPUT_SOURCE_INVERT) ? "!" : "";
     if (s == 0) {
-        strcpy(str, _tr("None"));
+        tfp_snprintf(str, n, "%s", _tr("None"));
     } else if (s <= LAST_INPUT) {
         const struct input_name *in = &input_names[s];
         if (in->position >= 0 && switchname)
-            tfp_sprintf(str, "%s%s%d", p, _tr(in->base), in->position);
+            tfp_snprintf(str, n, "%s%s%d", p, _tr(in->base), in->position);
         else
-            tfp_sprintf(str, "%s%s", p, _tr(in->base));
+            tfp_snprintf(str, n, "%s%s", p, _tr(in->base));
     } else if (s < INPUT_FIRST_VIRT) {
-        tfp_sprintf(str, "%s%s%d", p, _tr("Ch"), s - NUM_TX_INPUTS);
+        tfp_snprintf(str, n, "%s%s%d", p, _tr("Ch"), s - NUM_TX_INPUTS);
     } else if (s < INPUT_FIRST_PPM) {
-        const char *name = Model.virtname[s - INPUT_FIRST_VIRT];
+        char name[sizeof(Model.virtname[0]) + 1]; // the stored name need not end in the record
+        memcpy(name, Model.virtname[s - INPUT_FIRST_VIRT], sizeof(Model.virtname[0]));
+        name[sizeof(Model.virtname[0])] = '\0';
         if (!ignore_rename && name[0])
-            tfp_sprintf(str, "%s%s", p, name);
+            tfp_snprintf(str, n, "%s%s", p, name);
         else
-            tfp_sprintf(str, "%s%s%d", p, _tr("Virt"), s - (INPUT_FIRST_VIRT - 1));
+            tfp_snprintf(str, n, "%s%s%d", p, _tr("Virt"), s - (INPUT_FIRST_VIRT - 1));
     } else {
-        tfp_sprintf(str, "%s%s%d", p, _tr("PPM"), s - (INPUT_FIRST_PPM - 1));
+        tfp_snprintf(str, n, "%s%s%d", p, _tr("PPM"), s - (INPUT_FIRST_PPM - 1));
     }
     return str;
 }
 
-const char *INPUT_SourceName(char *str, unsigned src) {
-    return _get_source_name(str, src, 1, 0);
+const char *INPUT_SourceName(char *str, size_t len, unsigned src) {
+    return _get_source_name(str, len, src, 1, 0);
 }
 
-const char *INPUT_SourceNameReal(char *str, unsigned src) {
-    return _get_source_name(str, src, 1, 1);
+const char *INPUT_SourceNameReal(char *str, size_t len, unsigned src) {
+    return _get_source_name(str, len, src, 1, 1);
 }
 
-const char *INPUT_SourceNameAbbrevSwitch(char *str, unsigned src) {
-    return _get_source_name(str, src, 0, 0);
+const char *INPUT_SourceNameAbbrevSwitch(char *str, size_t len, unsigned src) {
+    return _get_source_name(str, len, src, 0, 0);
 }
 
-const char *INPUT_SourceNameAbbrevSwitchReal(char *str, unsigned src) {
-    return _get_source_name(str, src, 0, 1);
+const char *INPUT_SourceNameAbbrevSwitchReal(char *str, size_t len, unsigned src) {
+    return _get_source_name(str, len, src, 0, 1);
+}
+
+int INPUT_IsNameWord(const char *english) {
+    static const char *const words[] = {"None", "Ch", "Virt", "PPM"};
+    for (unsigned i = 0; i < ARRAY_SIZE(words); i++)
+        if (strcmp(words[i], english) == 0) return 1;
+    for (unsigned i = 1; i < INP_LAST; i++)
+        if (strcmp(input_names[i].base, english) == 0) return 1;
+    return 0;
 }
 
 const char *INPUT_ButtonName(unsigned button) {

@@ -6,6 +6,8 @@
 
 #include "common.h"
 
+#include <stddef.h>
+
 enum Input {
     INP_NONE,
     INP_AILERON,
@@ -37,10 +39,17 @@ enum Input {
 
 extern const char *const tx_stick_names[4];
 
-const char *INPUT_SourceName(char *str, unsigned src);
-const char *INPUT_SourceNameReal(char *str, unsigned src);
-const char *INPUT_SourceNameAbbrevSwitch(char *str, unsigned src);
-const char *INPUT_SourceNameAbbrevSwitchReal(char *str, unsigned src);
+// A buffer of INPUT_NAME_LEN bytes holds any source name; translations of the words names are
+// made of (INPUT_IsNameWord) are cut to INPUT_WORD_MAX characters when they are loaded.
+#define INPUT_NAME_LEN 32
+#define INPUT_WORD_MAX (INPUT_NAME_LEN - 4) // room for the inversion mark, two digits and the end
+
+// Each writes at most len bytes into str, the end included, and returns str.
+const char *INPUT_SourceName(char *str, size_t len, unsigned src);
+const char *INPUT_SourceNameReal(char *str, size_t len, unsigned src);
+const char *INPUT_SourceNameAbbrevSwitch(char *str, size_t len, unsigned src);
+const char *INPUT_SourceNameAbbrevSwitchReal(char *str, size_t len, unsigned src);
+int INPUT_IsNameWord(const char *english);
 const char *INPUT_ButtonName(unsigned button);
 const char *INPUT_MapSourceName(unsigned idx, unsigned *val);
 

@@ -23,6 +23,9 @@ static u32 last_trim_music_time;
 // once per pass instead of searched for every mixer.
 static s8 pass_trims[MIXER_RAW_SIZE];
 static u8 in_pass;
+// The slopes of each mixer's smoothed curve, kept by the pass (and only by the pass, in the
+// tick) so that they are not worked out again on every pass.
+static struct CurveCache mixer_curves[NUM_MIXERS];
 
 static const char *const template_names[] = {
     "None", "Simple", "Expo&DR", "Complex", "Cyclic1", "Cyclic2", "Cyclic3",
@@ -141,15 +144,21 @@ static s32 delay_toward(s32 current, s32 previous, s32 mixer_result) {
     return current;
 }
 
-void MIXER_ApplyMixer(struct Mixer *mixer, volatile s32 *values, s32 *orig_value) {
+static void apply_mixer(struct Mixer *mixer, volatile s32 *values, s32 *orig_value,
+                        struct CurveCache *curve_cache) {
     unsigned s = mixer->src & 0x7F;
     if (s == 0 || !switch_on(mixer->sw, values)) return;
     s32 v = values[s];
     if (mixer->src & INPUT_SOURCE_INVERT) v = -v;
-    v = CURVE_Evaluate(v, &mixer->curve);
+    v = CURVE_EvaluateCached(v, &mixer->curve, curve_cache);
     // |v| <= 32768 and |scalar| <= 128: the product fits 32 bits; only MULTIPLY needs 64.
     s32 result = v * mixer->scalar / 100 + mixer->offset * 100;
     s32 current = values[RAW_CHANNEL(mixer->dest)];
+    s32 trim = 0;
+    if (mixer->flags & MIXER_APPLY_TRIM) {
+        trim = get_trim(s);
+        if (mixer->src & INPUT_SOURCE_INVERT) trim = -trim;
+    }
     s64 combined = result;
     switch (mixer->flags & 0x0F) {
     case MUX_MULTIPLY:
@@ -164,17 +173,23 @@ void MIXER_ApplyMixer(struct Mixer *mixer, volatile s32 *values, s32 *orig_value
     case MUX_MIN:
         combined = current < result ? current : result;
         break;
-    case MUX_DELAY:
-        combined = orig_value ? delay_toward(current, *orig_value, clamp16(result)) : current;
+    case MUX_DELAY: {
+        // The trim moves the target: added to the delayed value instead, it would be added
+        // again on every pass and carry the output away.
+        s32 target = clamp16((s64)current + trim);
+        combined = orig_value ? delay_toward(target, *orig_value, clamp16(result)) : target;
+        trim = 0;
         break;
+    }
     default:
         break;
     }
-    if (mixer->flags & MIXER_APPLY_TRIM) {
-        s32 trim = get_trim(s);
-        combined += mixer->src & INPUT_SOURCE_INVERT ? -trim : trim;
-    }
+    combined += trim;
     values[RAW_CHANNEL(mixer->dest)] = clamp16(combined);
+}
+
+void MIXER_ApplyMixer(struct Mixer *mixer, volatile s32 *values, s32 *orig_value) {
+    apply_mixer(mixer, values, orig_value, NULL);
 }
 
 void MIXER_EvalMixers(volatile s32 *values) {
@@ -185,7 +200,7 @@ void MIXER_EvalMixers(volatile s32 *values) {
         struct Mixer *mixer = &Model.mixers[i];
         if ((mixer->src & 0x7F) == 0) break;
         if (mixer->dest >= NUM_CHANNELS) continue;
-        MIXER_ApplyMixer(mixer, values, &orig[mixer->dest]);
+        apply_mixer(mixer, values, &orig[mixer->dest], in_pass ? &mixer_curves[i] : NULL);
     }
 }
 

@@ -436,11 +436,11 @@ TEST_F(DatalogTest, Names) {
         {-1, ""},
     };
     for (const auto &c : cases)
-        EXPECT_STREQ(DATALOG_Source(buf, c.idx), c.name) << c.idx;
+        EXPECT_STREQ(DATALOG_Source(buf, sizeof(buf), c.idx), c.name) << c.idx;
     char src[64];
     for (int idx = DLOG_INPUTS; idx < DLOG_GPSLOC; idx++)
-        EXPECT_STREQ(DATALOG_Source(buf, idx),
-                     INPUT_SourceName(src, (unsigned)(idx - DLOG_INPUTS + 1)));
+        EXPECT_STREQ(DATALOG_Source(buf, sizeof(buf), idx),
+                     INPUT_SourceName(src, sizeof(src), (unsigned)(idx - DLOG_INPUTS + 1)));
     const char *rates[] = {"1 sec", "5 sec", "10 sec", "30 sec", "60 sec"};
     for (int i = 0; i < DLOG_RATE_LAST; i++)
         EXPECT_STREQ(DATALOG_RateString(i), rates[i]);

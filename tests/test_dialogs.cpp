@@ -221,6 +221,32 @@ TEST_F(Dialogs, SafetyValueOnScreenFollowsTheStick) {
     EXPECT_NE(MessagePixels(), at_zero);
 }
 
+// A translation of a source name's word may be far longer than any name: the start-up safety
+// dialog shows the name cut to its buffer instead of running past it.
+TEST_F(Dialogs, OverlongTranslationOfASourceNameIsCutAtStart) {
+    std::string root = (fs::current_path() / "filesystem" / "zarn8").string();
+    ASSERT_TRUE(fs::exists(root + "/models/model4.ini"));
+    fs::remove_all(root + "/language");
+    fs::create_directory(root + "/language");
+    std::string text;
+    for (const char *word : {"Ch", "THR", "AIL", "RUD", "ELE", "None"})
+        text += std::string(":") + word + "\n" + std::string(299, 'W') + "\n";
+    sim::WriteFile("language/lang.long", text);
+    UseModel(4, "Auto=min\n");
+    sim::WriteFile("tx.ini", "current_model=4\nlanguage=1\n");
+    SetThrottle(0);
+    Start();
+    EXPECT_EQ(Title(), "Safety");
+    EXPECT_EQ(Transmitter.language, 1);
+    std::string shown = Composed();
+    EXPECT_EQ(shown.substr(0, INPUT_WORD_MAX + 1), std::string(INPUT_WORD_MAX, 'W') + "3");
+    EXPECT_NE(sim::Console().find("Translation of Ch cut to 28 characters"), std::string::npos);
+    Press(ENTER);
+    EXPECT_FALSE(PAGE_DialogVisible());
+    EXPECT_TRUE(RadioSent());
+    CONFIG_ReadLang(0);
+}
+
 TEST_F(Dialogs, SevenUnsafeSourcesAreAcknowledgedFiveAtATime) {
     UseModel(4, "AIL=max\nELE=max\nTHR=max\nRUD=max\nRUD DR0=max\nELE DR0=max\nAIL DR0=max\n");
     SetThrottle(0);

@@ -1,6 +1,7 @@
 #include "sim_fixture.h"
 #include "config/ini.h"
 #include "config/language.h"
+#include "inputs.h"
 
 #include <filesystem>
 #include <fstream>
@@ -416,3 +417,45 @@ TEST_F(Language, ShippedFilesLoadCleanlyAndCoverEveryText) {
 }
 
 } // namespace
+
+// Every word a source name is made of, translated to a text longer than any name buffer.
+TEST_F(Language, LongTranslationsOfNameWordsAreCutAtLoadAndNamesStayInTheirBuffer) {
+    const char *words[] = {"None", "Ch", "Virt", "PPM", "AIL", "GEAR", "FMODE", "RUD DR"};
+    std::string text;
+    for (const char *w : words)
+        text += std::string(":") + w + "\n" + std::string(290, 'x') + "\n";
+    // A two-byte character straddling the cut must not be split.
+    text += ":ELE DR\n" + std::string(27, 'y') + "\xC3\xA9" + std::string(50, 'y') + "\n";
+    text += ":Exit\n" + std::string(200, 'e') + "\n"; // not a name word: kept whole
+    Only(text);
+    CONFIG_ReadLang(1);
+    ASSERT_EQ(Transmitter.language, 1);
+    EXPECT_EQ(strlen(_tr("Ch")), 28u);
+    EXPECT_EQ(strlen(_tr("Exit")), 200u);
+    EXPECT_EQ(std::string(_tr("ELE DR")), std::string(27, 'y'));
+    EXPECT_NE(sim::Console().find("Translation of GEAR cut to 28 characters\n"), std::string::npos);
+
+    // Sources of every kind, inverted and not, into a buffer just large enough and into a small
+    // one: the guard bytes after each buffer stay untouched.
+    for (unsigned src = 0; src <= 0xFF; src++) {
+        struct {
+            char name[INPUT_NAME_LEN];
+            char guard[16];
+        } big;
+        memset(&big, 'G', sizeof(big));
+        INPUT_SourceName(big.name, sizeof(big.name), src);
+        EXPECT_LT(strlen(big.name), sizeof(big.name)) << src;
+        EXPECT_EQ(std::string(big.guard, 16), std::string(16, 'G')) << src;
+        struct {
+            char name[5];
+            char guard[16];
+        } small;
+        memset(&small, 'G', sizeof(small));
+        INPUT_SourceNameAbbrevSwitch(small.name, sizeof(small.name), src);
+        EXPECT_LE(strlen(small.name), 4u) << src;
+        EXPECT_EQ(std::string(small.guard, 16), std::string(16, 'G')) << src;
+    }
+    char name[INPUT_NAME_LEN];
+    EXPECT_EQ(std::string(INPUT_SourceName(name, sizeof(name), 0x80 | 30)),
+              "!" + std::string(28, 'x') + "12");
+}

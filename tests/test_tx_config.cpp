@@ -129,6 +129,7 @@ TEST_F(TxConfig, DefaultsAreWrittenInFull) {
 // Every key changed: written in the fixed order, and read back to the same record.
 TEST_F(TxConfig, RoundTrip) {
     CONFIG_LoadTx();
+    sim::WriteFile("models/model7.ini", "name=Seven\n");
     struct Transmitter tx = Defaults();
     tx.current_model = 7;
     tx.language = 2;
@@ -146,8 +147,8 @@ TEST_F(TxConfig, RoundTrip) {
     tx.calibration[0] = {65535, 1, 32768};
     tx.calibration[2] = {0, 0, 2048}; // calibrate2 and calibrate4 stay at their defaults
     tx.touch = {-1, 2147483647, -2147483647 - 1, 0};
-    tx.auto_dimmer = {3000000000u, 4};
-    tx.countdown_timer_settings = {0, 65535, 0};
+    tx.auto_dimmer = {120000, 4};
+    tx.countdown_timer_settings = {0, 60000, 0};
     tx.telem = 0x80 | 0x40;
     Transmitter = tx;
     CONFIG_WriteTx();
@@ -186,11 +187,11 @@ TEST_F(TxConfig, RoundTrip) {
                                        "  xoffset=-2147483648\n"
                                        "  yoffset=0\n"
                                        "[autodimmer]\n"
-                                       "timer=3000000000\n"
+                                       "timer=120000\n"
                                        "dimvalue=4\n"
                                        "[countdowntimersettings]\n"
                                        "prealerttime=0\n"
-                                       "prealertinterval=65535\n"
+                                       "prealertinterval=60000\n"
                                        "timeupinterval=0\n"
                                        "[telemetry]\n"
                                        "temp=farenheit\n"
@@ -230,28 +231,27 @@ TEST_F(TxConfig, OneLineFileAndSavingOnlyWhenChanged) {
 }
 
 TEST_F(TxConfig, ReadingLines) {
+    sim::WriteFile("models/model2.ini", "name=Two\n");
     const struct {
         const char *text;
         const char *console;
         void (*change)(struct Transmitter &tx);
     } cases[] = {
-        {"brightness=300\n", "", [](struct Transmitter &tx) { tx.backlight = 44; }},
-        {"volume=-1\nmode=0\n", "",
-         [](struct Transmitter &tx) {
-             tx.volume = 255;
-             tx.mode = (enum Mode)0;
-         }},
+        {"brightness=300\n", "tx.ini: brightness=300 is out of range, using 5\n", nullptr},
+        {"volume=-1\nmode=0\n",
+         "tx.ini: volume=-1 is out of range, using 10\ntx.ini: mode=0 is out of range, using 2\n",
+         nullptr},
         {"volume=loud\n", "", [](struct Transmitter &tx) { tx.volume = 0; }},
         {"VOLUME = 7 ; comment\n[TOUCH]\nXScale=-5\n", "",
          [](struct Transmitter &tx) {
              tx.volume = 7;
              tx.touch.xscale = -5;
          }},
-        {"[calibrate4]\nmax=100\nMIN=99\n[Calibrate2]\nzero=70000\n", "",
+        {"[calibrate4]\nmax=100\nMIN=99\n[Calibrate2]\nzero=70000\n",
+         "tx.ini: zero=70000 is out of range, using 0\n",
          [](struct Transmitter &tx) {
              tx.calibration[3].max = 100;
              tx.calibration[3].min = 99;
-             tx.calibration[1].zero = 70000 & 0xFFFF;
          }},
         {"[calibrate5]\nmax=1\n", "calibrate5: Only 4 calibrations are supported\n", nullptr},
         {"[calibrate-1]\nmax=1\n", "calibrate-1: Only 4 calibrations are supported\n", nullptr},
@@ -268,16 +268,21 @@ TEST_F(TxConfig, ReadingLines) {
         {"[telemetry]\ntemp=FARENHEIT\n", "", [](struct Transmitter &tx) { tx.telem = 0x80; }},
         {"[telemetry]\nlength=Feet\ntemp=fahrenheit\n", "",
          [](struct Transmitter &tx) { tx.telem = 0x40; }},
-        {"[autodimmer]\ntimer=99999999999999999999\ndimvalue=2\n", "",
-         [](struct Transmitter &tx) {
-             tx.auto_dimmer.timer = 0xFFFFFFFF;
-             tx.auto_dimmer.backlight_dim_value = 2;
-         }},
-        {"[countdowntimersettings]\nprealerttime=4294967295\ntimeupinterval=70000\n", "",
-         [](struct Transmitter &tx) {
-             tx.countdown_timer_settings.prealert_time = 0xFFFFFFFF;
-             tx.countdown_timer_settings.timeup_interval = 70000 & 0xFFFF;
-         }},
+        {"[autodimmer]\ntimer=99999999999999999999\ndimvalue=2\n",
+         "tx.ini: timer=99999999999999999999 is out of range, using 20000\n",
+         [](struct Transmitter &tx) { tx.auto_dimmer.backlight_dim_value = 2; }},
+        {"[countdowntimersettings]\nprealerttime=4294967295\ntimeupinterval=70000\n",
+         "tx.ini: prealerttime=4294967295 is out of range, using 30000\n"
+         "tx.ini: timeupinterval=70000 is out of range, using 10000\n",
+         nullptr},
+        // Every value of the first model's files that could send edits elsewhere.
+        {"current_model=0\n", "tx.ini: current_model=0 is out of range, using 1\n", nullptr},
+        {"current_model=256\n", "tx.ini: current_model=256 is out of range, using 1\n", nullptr},
+        {"current_model=83\n", "tx.ini: current_model=83 has no model file, using 1\n", nullptr},
+        {"current_model=2\n", "", [](struct Transmitter &tx) { tx.current_model = 2; }},
+        {"[touch]\nyoffset=2147483648\nxoffset=-2147483648\n",
+         "tx.ini: yoffset=2147483648 is out of range, using 0\n",
+         [](struct Transmitter &tx) { tx.touch.xoffset = -2147483647 - 1; }},
     };
     for (const auto &c : cases) {
         sim::WriteFile("tx.ini", c.text);

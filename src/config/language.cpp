@@ -1,5 +1,6 @@
 #include "config/language.h"
 #include "config/ini.h"
+#include "inputs.h"
 #include "mixer.h"
 
 #include <string.h>
@@ -150,6 +151,18 @@ static int same_conversions(const char *english, const char *translated) {
     }
 }
 
+// Source names are written into buffers of a fixed size: a translation of one of their words
+// that could not fit is cut here, at a character boundary, once and with a message.
+static unsigned fit_name_word(const char *english, char *line, unsigned len) {
+    if (len <= INPUT_WORD_MAX || !INPUT_IsNameWord(english)) return len;
+    unsigned cut = INPUT_WORD_MAX;
+    while (cut > 0 && ((u8)line[cut] & 0xC0) == 0x80) // not inside a UTF-8 sequence
+        cut--;
+    line[cut] = '\0';
+    tfp_printf("Translation of %s cut to %d characters\n", english, (int)cut);
+    return cut;
+}
+
 static void load_pairs(FILE *fh) {
     static char english[LINE_SIZE];
     static char line[LINE_SIZE];
@@ -167,6 +180,7 @@ static void load_pairs(FILE *fh) {
         u16 hash = fnv_16_str(english + 1);
         if (!read_line(fh, line, sizeof(line))) break;
         unsigned len = fix_crlf(line);
+        len = fit_name_word(english + 1, line, len);
         if (used + len + 1 > STRING_STORE) {
             tfp_printf("Out of space processing %s\n", english + 1);
             break;

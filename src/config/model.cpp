@@ -415,7 +415,7 @@ static int find_source(const char *value, unsigned *src) {
         value++;
     }
     for (unsigned i = 0; i <= INPUT_NUM_SOURCES; i++) {
-        if (mapstrcasecmp(INPUT_SourceNameReal(str, i), value) == 0) {
+        if (mapstrcasecmp(INPUT_SourceNameReal(str, sizeof(str), i), value) == 0) {
             *src = i | inv;
             return 1;
         }
@@ -454,7 +454,7 @@ int get_button(const char *section, const char *value) {
 static int find_abbrev_switch(const char *value, unsigned *src) {
     char str[NAME_BUF];
     for (unsigned i = 0; i <= INPUT_NUM_SOURCES; i++) {
-        if (mapstrcasecmp(INPUT_SourceNameAbbrevSwitchReal(str, i), value) == 0) {
+        if (mapstrcasecmp(INPUT_SourceNameAbbrevSwitchReal(str, sizeof(str), i), value) == 0) {
             *src = i;
             return 1;
         }
@@ -695,7 +695,7 @@ static int read_telem_src(u8 *field, const char *section, const char *value) {
 static void read_dlog_source(struct Model *m, const char *value) {
     char str[NAME_BUF];
     for (int i = 0; i < DLOG_LAST; i++) {
-        const char *name = DATALOG_Source(str, i);
+        const char *name = DATALOG_Source(str, sizeof(str), i);
         if (name[0] && mapstrcasecmp(name, value) == 0) {
             m->datalog.source[i / 8] |= (u8)(1 << (i % 8));
             return;
@@ -861,6 +861,58 @@ static int find_record(const struct Model *m, const struct model_section *s, con
     return n - 1;
 }
 
+/* Lines for a module that is not fitted */
+
+// Without its protocol's module a model's protocol options, telemetry alarms and telemetry
+// boxes cannot be understood: their lines are kept as the file has them and written back
+// unchanged, for as long as the model keeps that protocol and the module stays missing.
+#define KEPT_OPTS_SIZE  256
+#define KEPT_ALARM_SIZE 128
+#define KEPT_NAME_SIZE  24
+
+struct kept_box {
+    u8 used;
+    u8 type;
+    u16 x, y; // the element the name belongs to, so that a moved or new one never gets it
+    char name[KEPT_NAME_SIZE];
+};
+
+static struct {
+    int protocol;
+    char opts[KEPT_OPTS_SIZE];
+    char alarms[NUM_TELEM_ALARMS][KEPT_ALARM_SIZE];
+    struct kept_box boxes[NUM_ELEMS];
+} kept;
+
+static void forget_kept_lines(void) {
+    memset(&kept, 0, sizeof(kept));
+    kept.protocol = -1;
+}
+
+static int module_missing(const struct Model *m) {
+    return m->protocol != PROTOCOL_NONE && !PROTOCOL_HasModule(m->protocol);
+}
+
+static int keeping(const struct Model *m) {
+    return module_missing(m) && (int)m->protocol == kept.protocol;
+}
+
+// Appends "name=value" to a store of lines; a line that does not fit is reported and dropped.
+static void keep_line(char *store, size_t size, const char *section, const char *name,
+                      const char *value) {
+    size_t used = strlen(store);
+    size_t need = strlen(name) + 1 + strlen(value) + 1;
+    if (used + need >= size) {
+        tfp_printf("%s: no room to keep %s=%s for the missing module\n", section, name, value);
+        return;
+    }
+    tfp_snprintf(store + used, (int)(size - used), "%s=%s\n", name, value);
+}
+
+static void keep_for_module(const struct Model *m) {
+    kept.protocol = m->protocol;
+}
+
 static int model_ini_handler(void *user, const char *section, const char *name, const char *value) {
     struct Model *m = (struct Model *)user;
     CLOCK_ResetWatchdog();
@@ -876,6 +928,11 @@ static int model_ini_handler(void *user, const char *section, const char *name, 
     int result;
     int index = find_record(m, s, section, name, &result);
     if (index < 0) return result;
+    if (s == &sections[SEC_TELEMALARM] && module_missing(m)) {
+        keep_for_module(m);
+        keep_line(kept.alarms[index], KEPT_ALARM_SIZE, section, name, value);
+        return 1;
+    }
     if (s->special) return s->special(m, section, name, value);
     const struct model_key *k = find_key(s, name);
     if (!k) return unknown_key(s, section, name);
@@ -884,9 +941,14 @@ static int model_ini_handler(void *user, const char *section, const char *name, 
 
 static int read_protocol_opts(struct Model *m, const char *section, const char *name,
                               const char *value) {
-    (void)section;
     const char **list = PROTOCOL_GetOptions();
-    if (!list) return 1;
+    if (!list) {
+        if (module_missing(m)) {
+            keep_for_module(m);
+            keep_line(kept.opts, KEPT_OPTS_SIZE, section, name, value);
+        }
+        return 1;
+    }
     struct ProtoOption opt;
     for (int k = 0; PROTOCOL_GetOption(list, k, &opt); k++) {
         if (mapstrcasecmp(opt.label, name) != 0) continue;
@@ -960,7 +1022,7 @@ static void write_ppm_map(FILE *fh, const struct Model *m) {
         if (m->ppm_map[j] == -1) continue;
         unsigned src = (u8)m->ppm_map[j];
         if (mode == PPM_IN_TRAIN1) src = (unsigned)(m->ppm_map[j] + INPUT_FIRST_CHANNEL);
-        tfp_fprintf(fh, "map%d=%s\n", j + 1, INPUT_SourceNameReal(str, src));
+        tfp_fprintf(fh, "map%d=%s\n", j + 1, INPUT_SourceNameReal(str, sizeof(str), src));
     }
 }
 
@@ -982,14 +1044,17 @@ static void write_key(FILE *fh, struct Model *m, const struct model_key *k, int 
         if (wanted) tfp_fprintf(fh, "%s=%u\n", k->name, (unsigned)v);
         break;
     case KIND_SOURCE:
-        if (wanted) tfp_fprintf(fh, "%s=%s\n", k->name, INPUT_SourceNameReal(str, (unsigned)v));
+        if (wanted)
+            tfp_fprintf(fh, "%s=%s\n", k->name,
+                        INPUT_SourceNameReal(str, sizeof(str), (unsigned)v));
         break;
     case KIND_BUTTON:
         if (wanted) tfp_fprintf(fh, "%s=%s\n", k->name, INPUT_ButtonName((unsigned)v));
         break;
     case KIND_SWITCH:
         if (wanted)
-            tfp_fprintf(fh, "%s=%s\n", k->name, INPUT_SourceNameAbbrevSwitchReal(str, (unsigned)v));
+            tfp_fprintf(fh, "%s=%s\n", k->name,
+                        INPUT_SourceNameAbbrevSwitchReal(str, sizeof(str), (unsigned)v));
         break;
     case KIND_STRING:
         if (k->when == WRITE_ALWAYS || field[0])
@@ -1029,7 +1094,8 @@ static void write_key(FILE *fh, struct Model *m, const struct model_key *k, int 
     case KIND_MIXER_DEST:
         tfp_fprintf(fh, "%s=%s\n", k->name,
                     INPUT_SourceNameReal(
-                        str, (unsigned)v + (k->kind == KIND_MIXER_DEST ? INPUT_FIRST_CHANNEL : 0)));
+                        str, sizeof(str),
+                        (unsigned)v + (k->kind == KIND_MIXER_DEST ? INPUT_FIRST_CHANNEL : 0)));
         break;
     case KIND_POINTS:
         write_points(fh, &m->mixers[index], k->name);
@@ -1045,7 +1111,8 @@ static void write_key(FILE *fh, struct Model *m, const struct model_key *k, int 
         if (v >= INP_AILERON && v <= INP_RUDDER)
             tfp_fprintf(fh, "%s=%s\n", k->name, tx_stick_names[v - INP_AILERON]);
         else
-            tfp_fprintf(fh, "%s=%s\n", k->name, INPUT_SourceNameReal(str, (unsigned)v));
+            tfp_fprintf(fh, "%s=%s\n", k->name,
+                        INPUT_SourceNameReal(str, sizeof(str), (unsigned)v));
         break;
     case KIND_TRIM_VALUE: {
         const s8 *value = m->trims[index].value;
@@ -1059,7 +1126,7 @@ static void write_key(FILE *fh, struct Model *m, const struct model_key *k, int 
     case KIND_DLOG_SOURCE:
         for (int i = 0; i < DLOG_LAST; i++)
             if (m->datalog.source[i / 8] & (1 << (i % 8)))
-                tfp_fprintf(fh, "%s=%s\n", k->name, DATALOG_Source(str, i));
+                tfp_fprintf(fh, "%s=%s\n", k->name, DATALOG_Source(str, sizeof(str), i));
         break;
     case KIND_PPM_MAP:
         write_ppm_map(fh, m);
@@ -1102,6 +1169,10 @@ static int is_default_limit(const struct Limit *l) {
 
 static void write_protocol_opts(FILE *fh, struct Model *m) {
     const char **list = PROTOCOL_GetOptions();
+    if (!list && keeping(m) && kept.opts[0]) {
+        write_header(fh, SEC_PROTO_OPTS, 0);
+        tfp_fprintf(fh, "%s\n", kept.opts);
+    }
     if (!list) return;
     write_header(fh, SEC_PROTO_OPTS, 0);
     struct ProtoOption opt;
@@ -1121,7 +1192,8 @@ static void write_safety(FILE *fh, const struct Model *m) {
     for (unsigned i = 0; i < NUM_SAFETY; i++) {
         u8 v = m->safety[i];
         if (!v || v >= ARRAY_SIZE(safety_words)) continue;
-        tfp_fprintf(fh, "%s=%s\n", i ? INPUT_SourceNameReal(str, i) : "Auto", safety_words[v]);
+        tfp_fprintf(fh, "%s=%s\n", i ? INPUT_SourceNameReal(str, sizeof(str), i) : "Auto",
+                    safety_words[v]);
     }
 }
 
@@ -1170,6 +1242,10 @@ static void write_model(FILE *fh, struct Model *m) {
         write_keys(fh, m, SEC_TIMER, i);
     }
     for (int i = 0; i < NUM_TELEM_ALARMS; i++) {
+        if (!m->telem_alarm[i] && keeping(m) && kept.alarms[i][0]) {
+            write_header(fh, SEC_TELEMALARM, i);
+            tfp_fprintf(fh, "%s", kept.alarms[i]);
+        }
         if (!m->telem_alarm[i]) continue;
         write_header(fh, SEC_TELEMALARM, i);
         write_keys(fh, m, SEC_TELEMALARM, i);
@@ -1228,7 +1304,8 @@ static int elem_used(const struct elem *e) {
     return e->blob[0] || e->blob[1] || (e->blob[2] & 0x03);
 }
 
-u8 CONFIG_ReadModel(u8 model_num) {
+static u8 read_model(u8 model_num) {
+    forget_kept_lines();
     char file[PATH_LEN];
     crc32 = 0;
     Transmitter.current_model = model_num;
@@ -1282,6 +1359,13 @@ u8 CONFIG_IsModelChanged(void) {
     return Crc(&Model, sizeof(Model)) != crc32;
 }
 
+u8 CONFIG_ReadModel(u8 model_num) {
+    PROTOCOL_BeginModelChange();
+    u8 result = read_model(model_num);
+    PROTOCOL_EndModelChange();
+    return result;
+}
+
 u8 CONFIG_SaveModelIfNeeded(void) {
     if (CONFIG_IsModelChanged()) CONFIG_WriteModel(Transmitter.current_model);
     return 1;
@@ -1290,16 +1374,18 @@ u8 CONFIG_SaveModelIfNeeded(void) {
 void CONFIG_ResetModel(void) {
     u8 model_num = Transmitter.current_model;
     PROTOCOL_DeInit();
-    CONFIG_ReadModel(0);
+    PROTOCOL_BeginModelChange();
+    read_model(0);
     Transmitter.current_model = model_num;
     tfp_snprintf(Model.name, sizeof(Model.name), "Model%d", model_num);
+    PROTOCOL_EndModelChange();
 }
 
 u8 CONFIG_GetCurrentModel(void) {
     return Transmitter.current_model;
 }
 
-u8 CONFIG_ReadTemplate(const char *filename) {
+static u8 read_template(const char *filename) {
     char file[PATH_LEN];
     tfp_snprintf(file, sizeof(file), "%s/%s", TEMPLATE_DIR, filename);
     clear_model(0);
@@ -1317,6 +1403,13 @@ u8 CONFIG_ReadTemplate(const char *filename) {
     STDMIXER_Preset();
     if (Model.mixer_mode == MIXER_STANDARD) STDMIXER_SetChannelOrderByProtocol();
     return 1;
+}
+
+u8 CONFIG_ReadTemplate(const char *filename) {
+    PROTOCOL_BeginModelChange();
+    u8 result = read_template(filename);
+    PROTOCOL_EndModelChange();
+    return result;
 }
 
 static int is_ini_file(const char *name) {
@@ -1412,12 +1505,13 @@ static void read_quickpage(struct Model *m, const char *section, const char *nam
     tfp_printf("%s: Unknown page '%s' for quickpage%d\n", section, value, d - '0');
 }
 
-static int box_source(const char *section, const char *name) {
+// Telemetry names are only known with the protocol's module (they depend on its telemetry).
+static int box_source(const char *section, const char *name, int with_telemetry) {
     char str[NAME_BUF];
     if (!name[0]) return 0;
     for (int i = 0; i < NUM_TIMERS; i++)
         if (mapstrcasecmp(TIMER_Name(str, (unsigned)i), name) == 0) return i + 1;
-    for (int i = BOX_FIRST_TELEMETRY; i <= BOX_LAST_TELEMETRY; i++) {
+    for (int i = BOX_FIRST_TELEMETRY; with_telemetry && i <= BOX_LAST_TELEMETRY; i++) {
         const char *telem = TELEMETRY_Name(str, i - (BOX_FIRST_TELEMETRY - 1));
         if (telem[0] && mapstrcasecmp(telem, name) == 0) return i;
     }
@@ -1468,7 +1562,13 @@ static void read_element(struct Model *m, const char *section, const char *name,
     case ELEM_SMALLBOX:
     case ELEM_BIGBOX:
         if (count != 2) return;
-        data[5] = (s16)box_source(section, rest);
+        data[5] = (s16)box_source(section, rest, !module_missing(m));
+        if (!data[5] && rest[0] && module_missing(m) && strlen(rest) < KEPT_NAME_SIZE) {
+            struct kept_box *k = &kept.boxes[slot - m->pagecfg2.elem];
+            keep_for_module(m);
+            *k = {1, (u8)type, (u16)(data[0] & 0x1FF), (u16)(data[1] & 0x1FF), {0}};
+            strlcpy(k->name, rest, sizeof(k->name));
+        }
         break;
     case ELEM_TOGGLE:
         if (count != 5) return;
@@ -1510,11 +1610,21 @@ u8 CONFIG_ReadLayout(const char *filename) {
 }
 
 // The untranslated name of a box source: a timer, a telemetry value or a channel.
-static const char *box_source_name(char *str, unsigned src) {
-    if (src == 0) return INPUT_SourceNameReal(str, 0);
+static const char *box_source_name(char *str, size_t len, unsigned src) {
+    if (src == 0) return INPUT_SourceNameReal(str, len, 0);
     if (src < BOX_FIRST_TELEMETRY) return TIMER_Name(str, src - 1);
     if (src <= BOX_LAST_TELEMETRY) return TELEMETRY_Name(str, (int)src - (BOX_FIRST_TELEMETRY - 1));
-    return INPUT_SourceNameReal(str, src - BOX_CHANNEL_OFFSET);
+    return INPUT_SourceNameReal(str, len, src - BOX_CHANNEL_OFFSET);
+}
+
+// A box whose telemetry name was kept for a missing module keeps it while it stays in place.
+static const char *box_name(const struct Model *m, int i, char *str, size_t len) {
+    const struct elem *e = &m->pagecfg2.elem[i];
+    const struct kept_box *k = &kept.boxes[i];
+    if (!e->src && k->used && keeping(m) && k->type == elem_type(e) && k->x == elem_x(e) &&
+        k->y == elem_y(e))
+        return k->name;
+    return box_source_name(str, len, e->src);
 }
 
 static void write_layout(FILE *fh, const struct Model *m) {
@@ -1531,17 +1641,17 @@ static void write_layout(FILE *fh, const struct Model *m) {
         switch (type) {
         case ELEM_SMALLBOX:
         case ELEM_BIGBOX:
-            tfp_fprintf(fh, "%s=%d,%d,%s\n", name, x, y, box_source_name(str, e->src));
+            tfp_fprintf(fh, "%s=%d,%d,%s\n", name, x, y, box_name(m, i, str, sizeof(str)));
             break;
         case ELEM_TOGGLE: {
             int third = INPUT_NumSwitchPos(e->src & 0x7F) == 2 ? 0 : e->extra[2];
             tfp_fprintf(fh, "%s=%d,%d,%d,%d,%d,%s\n", name, x, y, e->extra[0], e->extra[1], third,
-                        INPUT_SourceNameAbbrevSwitchReal(str, e->src));
+                        INPUT_SourceNameAbbrevSwitchReal(str, sizeof(str), e->src));
             break;
         }
         case ELEM_BAR:
             tfp_fprintf(fh, "%s=%d,%d,%s\n", name, x, y,
-                        INPUT_SourceNameReal(str, e->src + NUM_TX_INPUTS));
+                        INPUT_SourceNameReal(str, sizeof(str), e->src + NUM_TX_INPUTS));
             break;
         case ELEM_VTRIM:
         case ELEM_HTRIM:

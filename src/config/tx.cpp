@@ -16,7 +16,6 @@
 #define CALIBRATE_PREFIX_LEN 9
 #define NUM_CALIBRATIONS     4
 
-
 enum key_kind {
     KIND_U8,
     KIND_U16,
@@ -31,6 +30,7 @@ struct tx_key {
     u8 kind;
     u8 mask;                // KIND_UNIT: the bit
     s32 def;                // the value before any file is read
+    s64 min, max;           // a value read outside these is replaced by def
     const char *set_word;   // KIND_UNIT: the value of a set bit; it alone sets the bit
     const char *clear_word; // KIND_UNIT: the value of a clear bit
 };
@@ -45,49 +45,55 @@ struct tx_section {
     u8 num_keys;
 };
 
-#define KEY(key, type, field, kind, def)                                                           \
-    { key, offsetof(type, field), kind, 0, def, NULL, NULL }
+#define KEY(key, type, field, kind, def, min, max)                                                 \
+    { key, offsetof(type, field), kind, 0, def, min, max, NULL, NULL }
 #define UNIT(key, bit, set, clear)                                                                 \
-    { key, offsetof(struct Transmitter, telem), KIND_UNIT, bit, 0, set, clear }
+    { key, offsetof(struct Transmitter, telem), KIND_UNIT, bit, 0, 0, 1, set, clear }
+
+#define U16_MAX 65535
+#define S32_MIN (-2147483647LL - 1)
+#define S32_MAX 2147483647LL
 
 static const struct tx_key top_keys[] = {
-    KEY("current_model", struct Transmitter, current_model, KIND_U8, 1),
-    KEY("language", struct Transmitter, language, KIND_U8, 0),
-    KEY("music_shutdown", struct Transmitter, music_shutdown, KIND_U8, 0),
-    KEY("mode", struct Transmitter, mode, KIND_S32, MODE_2),
-    KEY("brightness", struct Transmitter, backlight, KIND_U8, 5),
-    KEY("contrast", struct Transmitter, contrast, KIND_U8, 5),
-    KEY("volume", struct Transmitter, volume, KIND_U8, 10),
-    KEY("vibration", struct Transmitter, vibration_state, KIND_U8, 0),
-    KEY("power_alarm", struct Transmitter, power_alarm, KIND_U8, 0),
-    KEY("batt_alarm", struct Transmitter, batt_alarm, KIND_U16, 4000),
-    KEY("batt_critical", struct Transmitter, batt_critical, KIND_U16, 3800),
-    KEY("batt_warning_interval", struct Transmitter, batt_warning_interval, KIND_U16, 30),
-    KEY("splash_delay", struct Transmitter, splash_delay, KIND_U8, 35),
+    KEY("current_model", struct Transmitter, current_model, KIND_U8, 1, 1, 255),
+    KEY("language", struct Transmitter, language, KIND_U8, 0, 0, 255),
+    KEY("music_shutdown", struct Transmitter, music_shutdown, KIND_U8, 0, 0, 1),
+    KEY("mode", struct Transmitter, mode, KIND_S32, MODE_2, MODE_1, MODE_4),
+    KEY("brightness", struct Transmitter, backlight, KIND_U8, 5, 0, 10),
+    KEY("contrast", struct Transmitter, contrast, KIND_U8, 5, 0, 10),
+    KEY("volume", struct Transmitter, volume, KIND_U8, 10, 0, 10),
+    KEY("vibration", struct Transmitter, vibration_state, KIND_U8, 0, 0, 1),
+    KEY("power_alarm", struct Transmitter, power_alarm, KIND_U8, 0, 0, 60),
+    KEY("batt_alarm", struct Transmitter, batt_alarm, KIND_U16, 4000, 3300, 12000),
+    KEY("batt_critical", struct Transmitter, batt_critical, KIND_U16, 3800, 0, 12000),
+    KEY("batt_warning_interval", struct Transmitter, batt_warning_interval, KIND_U16, 30, 0, 60),
+    KEY("splash_delay", struct Transmitter, splash_delay, KIND_U8, 35, 0, 255),
 };
 
 static const struct tx_key calibrate_keys[] = {
-    KEY("max", struct StickCalibration, max, KIND_U16, 0),
-    KEY("min", struct StickCalibration, min, KIND_U16, 0),
-    KEY("zero", struct StickCalibration, zero, KIND_U16, 0),
+    KEY("max", struct StickCalibration, max, KIND_U16, 0, 0, U16_MAX),
+    KEY("min", struct StickCalibration, min, KIND_U16, 0, 0, U16_MAX),
+    KEY("zero", struct StickCalibration, zero, KIND_U16, 0, 0, U16_MAX),
 };
 
 static const struct tx_key touch_keys[] = {
-    KEY("xscale", struct TouchCalibration, xscale, KIND_S32, 0),
-    KEY("yscale", struct TouchCalibration, yscale, KIND_S32, 0),
-    KEY("xoffset", struct TouchCalibration, xoffset, KIND_S32, 0),
-    KEY("yoffset", struct TouchCalibration, yoffset, KIND_S32, 0),
+    KEY("xscale", struct TouchCalibration, xscale, KIND_S32, 0, S32_MIN, S32_MAX),
+    KEY("yscale", struct TouchCalibration, yscale, KIND_S32, 0, S32_MIN, S32_MAX),
+    KEY("xoffset", struct TouchCalibration, xoffset, KIND_S32, 0, S32_MIN, S32_MAX),
+    KEY("yoffset", struct TouchCalibration, yoffset, KIND_S32, 0, S32_MIN, S32_MAX),
 };
 
 static const struct tx_key autodimmer_keys[] = {
-    KEY("timer", struct AutoDimmer, timer, KIND_U32, 20000),
-    KEY("dimvalue", struct AutoDimmer, backlight_dim_value, KIND_U8, 0),
+    KEY("timer", struct AutoDimmer, timer, KIND_U32, 20000, 0, 120000),
+    KEY("dimvalue", struct AutoDimmer, backlight_dim_value, KIND_U8, 0, 0, 10),
 };
 
 static const struct tx_key countdown_keys[] = {
-    KEY("prealerttime", struct CountDownTimerSettings, prealert_time, KIND_U32, 30000),
-    KEY("prealertinterval", struct CountDownTimerSettings, prealert_interval, KIND_U16, 10000),
-    KEY("timeupinterval", struct CountDownTimerSettings, timeup_interval, KIND_U16, 10000),
+    KEY("prealerttime", struct CountDownTimerSettings, prealert_time, KIND_U32, 30000, 0, 60000),
+    KEY("prealertinterval", struct CountDownTimerSettings, prealert_interval, KIND_U16, 10000, 0,
+        60000),
+    KEY("timeupinterval", struct CountDownTimerSettings, timeup_interval, KIND_U16, 10000, 0,
+        60000),
 };
 
 static const struct tx_key telemetry_keys[] = {
@@ -161,11 +167,10 @@ static void set_field(u8 *record, const struct tx_key *key, s32 v) {
     }
 }
 
-// A decimal number as atoi reads it, but without its overflow: the whole unsigned 32-bit range
-// reads back as written, and longer digit strings are cut rather than undefined.
-static s32 read_number(const char *value) {
-    long long v = strtoll(value, NULL, 10);
-    return (s32)(u32)(unsigned long long)v;
+// A decimal number as atoi reads it (a non-number reads as 0), without its overflow: digit
+// strings beyond the 64-bit range read as the range's end.
+static s64 read_number(const char *value) {
+    return strtoll(value, NULL, 10);
 }
 
 static const struct tx_key *find_key(const struct tx_section *s, const char *name) {
@@ -181,7 +186,12 @@ static int store_key(const struct tx_section *s, u8 *record, const char *name, c
         // Only the word for a set bit changes anything.
         if (strcasecmp(value, key->set_word) == 0) set_field(record, key, 1);
     } else {
-        set_field(record, key, read_number(value));
+        s64 v = read_number(value);
+        if (v < key->min || v > key->max) {
+            tfp_printf("tx.ini: %s=%s is out of range, using %d\n", name, value, (int)key->def);
+            v = key->def;
+        }
+        set_field(record, key, (s32)v);
     }
     return 1;
 }
@@ -193,7 +203,7 @@ static int tx_ini_handler(void *user, const char *section, const char *name, con
             if (strncasecmp(section, CALIBRATE_PREFIX, CALIBRATE_PREFIX_LEN) != 0 ||
                 strlen(section) <= CALIBRATE_PREFIX_LEN)
                 continue;
-            s8 n = (s8)read_number(section + CALIBRATE_PREFIX_LEN);
+            s8 n = (s8)(u32)read_number(section + CALIBRATE_PREFIX_LEN);
             if (n == 0) {
                 tfp_printf("%s: Unknown Calibration\n", section);
                 return 0;
@@ -246,11 +256,28 @@ static void write_sections(FILE *fh) {
     }
 }
 
+// A current model whose file is gone would be created afresh by the next save; the first model
+// is used instead (it is made from the default model when it is missing too).
+static void check_current_model(void) {
+    u8 n = Transmitter.current_model;
+    if (n == 1) return;
+    char file[24];
+    tfp_snprintf(file, sizeof(file), "models/model%d.ini", n);
+    FILE *fh = fopen(file, "r");
+    if (fh) {
+        fclose(fh);
+        return;
+    }
+    tfp_printf("tx.ini: current_model=%d has no model file, using 1\n", n);
+    Transmitter.current_model = 1;
+}
+
 void CONFIG_LoadTx(void) {
     set_defaults();
     MCU_InitModules();
     CONFIG_LoadHardware();
     CONFIG_IniParse(TX_FILE, tx_ini_handler, &Transmitter);
+    check_current_model();
     crc32 = Crc(&Transmitter, sizeof(Transmitter));
 }
 

@@ -227,7 +227,7 @@ static void safety_text(void) {
                         : MIXER_GetChannel((unsigned)(idx - NUM_TX_INPUTS), APPLY_SAFETY);
         char name[32];
         char line[80];
-        append(INPUT_SourceName(name, (unsigned)idx + 1));
+        append(INPUT_SourceName(name, sizeof(name), (unsigned)idx + 1));
         tfp_snprintf(line, sizeof(line), _tr(" is %d%%, safe value = %d%%\n"), (int)(value / 100),
                      safeval[Model.safety[i] & 3]);
         append(line);

@@ -1,4 +1,5 @@
 #include "screen/320x240x16/lcd_string.h"
+#include "screen/320x240x16/filecache.h"
 
 #include <string.h>
 #include <strings.h>
@@ -10,7 +11,8 @@
 
 struct font_def {
     u8 idx;
-    FILE *fh;
+    u8 open;
+    struct fcache_file file;
     u8 font[GLYPH_BYTES];
     u8 height;
     u16 range[2 * (MAX_RANGES + 1)]; // pairs (first, last), ended by (0, 0)
@@ -27,6 +29,113 @@ struct font_str {
 static char FontNames[NUM_FONTS][FONT_NAME_LEN];
 static struct font_str cur_str;
 
+// While no font file is open (no theme, or none of its fonts could be read) texts are drawn in
+// this font of our own, so that the transmitter stays usable: ASCII 32 to 126, five columns of
+// seven rows each, bit 0 the top row. Every other character is drawn as a question mark.
+#define BUILTIN_FIRST   32
+#define BUILTIN_LAST    126
+#define BUILTIN_WIDTH   5
+#define BUILTIN_HEIGHT  7
+#define BUILTIN_UNKNOWN '?'
+static const u8 builtin_glyphs[BUILTIN_LAST - BUILTIN_FIRST + 1][BUILTIN_WIDTH] = {
+    {0x00, 0x00, 0x00, 0x00, 0x00}, // space
+    {0x00, 0x00, 0x5F, 0x00, 0x00}, // '!'
+    {0x00, 0x03, 0x00, 0x03, 0x00}, // '"'
+    {0x22, 0x7F, 0x22, 0x7F, 0x22}, // '#'
+    {0x24, 0x2A, 0x7F, 0x2A, 0x12}, // '$'
+    {0x23, 0x13, 0x08, 0x64, 0x62}, // '%'
+    {0x36, 0x49, 0x55, 0x22, 0x50}, // '&'
+    {0x00, 0x00, 0x03, 0x00, 0x00}, // '''
+    {0x00, 0x1C, 0x22, 0x41, 0x00}, // '('
+    {0x00, 0x41, 0x22, 0x1C, 0x00}, // ')'
+    {0x14, 0x08, 0x3E, 0x08, 0x14}, // '*'
+    {0x08, 0x08, 0x3E, 0x08, 0x08}, // '+'
+    {0x00, 0x40, 0x30, 0x00, 0x00}, // ','
+    {0x08, 0x08, 0x08, 0x08, 0x08}, // '-'
+    {0x00, 0x60, 0x60, 0x00, 0x00}, // '.'
+    {0x20, 0x10, 0x08, 0x04, 0x02}, // '/'
+    {0x3E, 0x51, 0x49, 0x45, 0x3E}, // '0'
+    {0x00, 0x42, 0x7F, 0x40, 0x00}, // '1'
+    {0x42, 0x61, 0x51, 0x49, 0x46}, // '2'
+    {0x21, 0x41, 0x45, 0x4B, 0x31}, // '3'
+    {0x18, 0x14, 0x12, 0x7F, 0x10}, // '4'
+    {0x27, 0x45, 0x45, 0x45, 0x39}, // '5'
+    {0x3C, 0x4A, 0x49, 0x49, 0x30}, // '6'
+    {0x01, 0x71, 0x09, 0x05, 0x03}, // '7'
+    {0x36, 0x49, 0x49, 0x49, 0x36}, // '8'
+    {0x06, 0x49, 0x49, 0x29, 0x1E}, // '9'
+    {0x00, 0x36, 0x36, 0x00, 0x00}, // ':'
+    {0x00, 0x56, 0x36, 0x00, 0x00}, // ';'
+    {0x08, 0x14, 0x22, 0x41, 0x00}, // '<'
+    {0x14, 0x14, 0x14, 0x14, 0x14}, // '='
+    {0x00, 0x41, 0x22, 0x14, 0x08}, // '>'
+    {0x02, 0x01, 0x51, 0x09, 0x06}, // '?'
+    {0x32, 0x49, 0x79, 0x41, 0x3E}, // '@'
+    {0x7E, 0x09, 0x09, 0x09, 0x7E}, // 'A'
+    {0x7F, 0x49, 0x49, 0x49, 0x36}, // 'B'
+    {0x3E, 0x41, 0x41, 0x41, 0x22}, // 'C'
+    {0x7F, 0x41, 0x41, 0x22, 0x1C}, // 'D'
+    {0x7F, 0x49, 0x49, 0x49, 0x41}, // 'E'
+    {0x7F, 0x09, 0x09, 0x09, 0x01}, // 'F'
+    {0x3E, 0x41, 0x49, 0x49, 0x7A}, // 'G'
+    {0x7F, 0x08, 0x08, 0x08, 0x7F}, // 'H'
+    {0x00, 0x41, 0x7F, 0x41, 0x00}, // 'I'
+    {0x20, 0x40, 0x41, 0x3F, 0x01}, // 'J'
+    {0x7F, 0x08, 0x14, 0x22, 0x41}, // 'K'
+    {0x7F, 0x40, 0x40, 0x40, 0x40}, // 'L'
+    {0x7F, 0x02, 0x0C, 0x02, 0x7F}, // 'M'
+    {0x7F, 0x04, 0x08, 0x10, 0x7F}, // 'N'
+    {0x3E, 0x41, 0x41, 0x41, 0x3E}, // 'O'
+    {0x7F, 0x09, 0x09, 0x09, 0x06}, // 'P'
+    {0x3E, 0x41, 0x51, 0x21, 0x5E}, // 'Q'
+    {0x7F, 0x09, 0x19, 0x29, 0x46}, // 'R'
+    {0x46, 0x49, 0x49, 0x49, 0x31}, // 'S'
+    {0x01, 0x01, 0x7F, 0x01, 0x01}, // 'T'
+    {0x3F, 0x40, 0x40, 0x40, 0x3F}, // 'U'
+    {0x1F, 0x20, 0x40, 0x20, 0x1F}, // 'V'
+    {0x3F, 0x40, 0x38, 0x40, 0x3F}, // 'W'
+    {0x63, 0x14, 0x08, 0x14, 0x63}, // 'X'
+    {0x03, 0x04, 0x78, 0x04, 0x03}, // 'Y'
+    {0x61, 0x51, 0x49, 0x45, 0x43}, // 'Z'
+    {0x00, 0x7F, 0x41, 0x41, 0x00}, // '['
+    {0x02, 0x04, 0x08, 0x10, 0x20}, // '\\'
+    {0x00, 0x41, 0x41, 0x7F, 0x00}, // ']'
+    {0x04, 0x02, 0x01, 0x02, 0x04}, // '^'
+    {0x40, 0x40, 0x40, 0x40, 0x40}, // '_'
+    {0x00, 0x01, 0x02, 0x00, 0x00}, // '`'
+    {0x20, 0x54, 0x54, 0x54, 0x78}, // 'a'
+    {0x7F, 0x48, 0x44, 0x44, 0x38}, // 'b'
+    {0x38, 0x44, 0x44, 0x44, 0x20}, // 'c'
+    {0x38, 0x44, 0x44, 0x48, 0x7F}, // 'd'
+    {0x38, 0x54, 0x54, 0x54, 0x18}, // 'e'
+    {0x08, 0x7E, 0x09, 0x01, 0x02}, // 'f'
+    {0x0C, 0x52, 0x52, 0x52, 0x3E}, // 'g'
+    {0x7F, 0x08, 0x04, 0x04, 0x78}, // 'h'
+    {0x00, 0x44, 0x7D, 0x40, 0x00}, // 'i'
+    {0x20, 0x40, 0x44, 0x3D, 0x00}, // 'j'
+    {0x7F, 0x10, 0x28, 0x44, 0x00}, // 'k'
+    {0x00, 0x41, 0x7F, 0x40, 0x00}, // 'l'
+    {0x7C, 0x04, 0x18, 0x04, 0x78}, // 'm'
+    {0x7C, 0x08, 0x04, 0x04, 0x78}, // 'n'
+    {0x38, 0x44, 0x44, 0x44, 0x38}, // 'o'
+    {0x7C, 0x14, 0x14, 0x14, 0x08}, // 'p'
+    {0x08, 0x14, 0x14, 0x18, 0x7C}, // 'q'
+    {0x7C, 0x08, 0x04, 0x04, 0x08}, // 'r'
+    {0x48, 0x54, 0x54, 0x54, 0x20}, // 's'
+    {0x04, 0x3F, 0x44, 0x40, 0x20}, // 't'
+    {0x3C, 0x40, 0x40, 0x20, 0x7C}, // 'u'
+    {0x1C, 0x20, 0x40, 0x20, 0x1C}, // 'v'
+    {0x3C, 0x40, 0x30, 0x40, 0x3C}, // 'w'
+    {0x44, 0x28, 0x10, 0x28, 0x44}, // 'x'
+    {0x0C, 0x50, 0x50, 0x50, 0x3C}, // 'y'
+    {0x44, 0x64, 0x54, 0x4C, 0x44}, // 'z'
+    {0x00, 0x08, 0x36, 0x41, 0x00}, // '{'
+    {0x00, 0x00, 0x7F, 0x00, 0x00}, // '|'
+    {0x00, 0x41, 0x36, 0x08, 0x00}, // '}'
+    {0x08, 0x04, 0x08, 0x10, 0x08}, // '~'
+
+};
+
 static u8 open_font(unsigned int idx);
 static void close_font(void);
 static int get_char_range(u32 c, u32 *begin, u32 *end);
@@ -34,6 +143,14 @@ static u8 char_offset(u32 c, u8 *width);
 static u8 get_width(u32 c);
 static u8 draw_glyph(unsigned int x, unsigned int y, u32 c);
 static const char *next_char(const char *str, u32 *c);
+
+static int builtin(void) {
+    return !cur_str.font.open;
+}
+
+static unsigned font_height(void) {
+    return builtin() ? BUILTIN_HEIGHT : cur_str.font.height;
+}
 
 u8 FONT_GetFromString(const char *value) {
     // A name is a file in media/: nothing empty and nothing that leaves the folder.
@@ -84,17 +201,16 @@ void LCD_SetXY(unsigned int x, unsigned int y) {
 }
 
 void LCD_PrintChar(u32 c) {
-    if (!cur_str.font.fh) return;
     if (c == '\n') {
         cur_str.x = cur_str.x_start;
-        cur_str.y += cur_str.font.height + LINE_GAP;
+        cur_str.y += font_height() + LINE_GAP;
         return;
     }
     cur_str.x += draw_glyph(cur_str.x, cur_str.y, c) + 1u;
 }
 
 void LCD_PrintCharXY(unsigned int x, unsigned int y, u32 c) {
-    if (cur_str.font.fh) draw_glyph(x, y, c);
+    draw_glyph(x, y, c);
 }
 
 void LCD_PrintString(const char *str) {
@@ -112,18 +228,13 @@ void LCD_PrintStringXY(unsigned int x, unsigned int y, const char *str) {
 }
 
 void LCD_GetCharDimensions(u32 c, u16 *width, u16 *height) {
-    if (!cur_str.font.fh) {
-        *width = *height = 0;
-        return;
-    }
     *width = get_width(c);
-    *height = cur_str.font.height;
+    *height = (u16)font_height();
 }
 
 void LCD_GetStringDimensions(const u8 *str, u16 *width, u16 *height) {
     *width = *height = 0;
-    if (!cur_str.font.fh) return;
-    u32 line_height = cur_str.font.height;
+    u32 line_height = font_height();
     u32 widest = 0, line = 0, total_height = line_height;
     const char *p = (const char *)str;
     u32 c;
@@ -150,38 +261,37 @@ static u8 open_font(unsigned int idx) {
     if (idx > NUM_FONTS) return 0;
     char path[sizeof("media/.fon") + FONT_NAME_LEN];
     tfp_snprintf(path, sizeof(path), "media/%s.fon", FontNames[idx - 1]);
-    FILE *fh = fopen(path, "rb");
-    if (!fh) {
+    struct font_def *font = &cur_str.font;
+    struct fcache_file *fh = &font->file;
+    if (!FCACHE_Open(path, fh)) {
         tfp_printf("Couldn't open font file: %s\n", path);
         return 0;
     }
-    setvbuf(fh, NULL, _IONBF, 0);
-    struct font_def *font = &cur_str.font;
     // A font without rows can't be drawn: it counts as one whose height could not be read.
-    if (fread(&font->height, 1, 1, fh) != 1 || font->height == 0) {
+    if (FCACHE_Read(fh, 0, &font->height, 1) != 1 || font->height == 0) {
         tfp_printf("Failed to read height from font\n");
-        fclose(fh);
+        FCACHE_Close(fh);
         return 0;
     }
     for (unsigned i = 0;; i++) {
         u8 pair[4];
-        if (i > MAX_RANGES || fread(pair, 1, 4, fh) != 4) {
+        if (i > MAX_RANGES || FCACHE_Read(fh, 1 + 4 * i, pair, 4) != 4) {
             tfp_printf("Failed to parse font range table\n");
-            fclose(fh);
+            FCACHE_Close(fh);
             return 0;
         }
         font->range[2 * i] = (u16)(pair[0] | pair[1] << 8);
         font->range[2 * i + 1] = (u16)(pair[2] | pair[3] << 8);
         if (!font->range[2 * i] && !font->range[2 * i + 1]) break;
     }
-    font->fh = fh;
+    font->open = 1;
     font->idx = (u8)idx;
     return 1;
 }
 
 static void close_font(void) {
-    if (cur_str.font.fh) fclose(cur_str.font.fh);
-    cur_str.font.fh = NULL;
+    if (cur_str.font.open) FCACHE_Close(&cur_str.font.file);
+    cur_str.font.open = 0;
     cur_str.font.idx = 0;
 }
 
@@ -205,8 +315,8 @@ static int get_char_range(u32 c, u32 *begin, u32 *end) {
         }
     }
     u8 pair[6];
-    long pos = (long)(1 + 4 * (ranges + 1) + 3 * index);
-    if (fseek(cur_str.font.fh, pos, SEEK_SET) != 0 || fread(pair, 1, 6, cur_str.font.fh) != 6) {
+    u32 pos = 1 + 4 * (ranges + 1) + 3 * index;
+    if (FCACHE_Read(&cur_str.font.file, pos, pair, 6) != 6) {
         *begin = *end = 0;
         return 0;
     }
@@ -235,19 +345,34 @@ static u8 char_offset(u32 c, u8 *width) {
     }
     // Bytes missing from a short file stay clear.
     memset(cur_str.font.font, 0, sizeof(cur_str.font.font));
-    if (columns && fseek(cur_str.font.fh, (long)begin, SEEK_SET) == 0)
-        (void)!fread(cur_str.font.font, 1, columns * b, cur_str.font.fh);
+    if (columns) FCACHE_Read(&cur_str.font.file, begin, cur_str.font.font, columns * b);
     return (u8)columns;
 }
 
 static u8 get_width(u32 c) {
+    if (builtin()) return BUILTIN_WIDTH;
     u32 begin, end;
     get_char_range(c, &begin, &end);
     return width_of(begin, end);
 }
 
+static u8 draw_builtin_glyph(unsigned int x, unsigned int y, u32 c) {
+    if (c < BUILTIN_FIRST || c > BUILTIN_LAST) c = BUILTIN_UNKNOWN;
+    if (x >= LCD_WIDTH || y >= LCD_HEIGHT) return BUILTIN_WIDTH;
+    const u8 *glyph = builtin_glyphs[c - BUILTIN_FIRST];
+    unsigned columns = BUILTIN_WIDTH < LCD_WIDTH - x ? BUILTIN_WIDTH : LCD_WIDTH - x;
+    unsigned height = BUILTIN_HEIGHT < LCD_HEIGHT - y ? BUILTIN_HEIGHT : LCD_HEIGHT - y;
+    LCD_DrawStart(x, y, x + columns - 1, y + height - 1, DRAW_NWSE);
+    for (unsigned col = 0; col < columns; col++)
+        for (unsigned row = 0; row < height; row++)
+            if (glyph[col] & (1 << row)) LCD_DrawPixelXY(x + col, y + row, cur_str.color);
+    LCD_DrawStop();
+    return BUILTIN_WIDTH;
+}
+
 // Draws the glyph of c with its top-left corner at (x, y); returns its full width.
 static u8 draw_glyph(unsigned int x, unsigned int y, u32 c) {
+    if (builtin()) return draw_builtin_glyph(x, y, c);
     u8 width;
     unsigned columns = char_offset(c, &width);
     if (!width) {

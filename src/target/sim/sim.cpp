@@ -5,6 +5,8 @@
 #include "main.h"
 #include "mixer.h"
 #include "protocol/protocol.h"
+#include "screen/320x240x16/filecache.h"
+#include "screen/320x240x16/lcd_string.h"
 
 #include <condition_variable>
 #include <filesystem>
@@ -198,6 +200,9 @@ void Reset(u32 start_ms) {
     TICK_Reset();
     EMU_ResetHardware();
     EMUCHIP_Reset();
+    FONT_Reset(); // the open font belongs to the file system of the test before
+    FCACHE_Forget();
+    EMU_WatchdogHook = nullptr;
     priority_ready = 0;
 }
 
@@ -206,6 +211,7 @@ std::string MakeFileSystem() {
     char templ[] = "/tmp/tavrin-sim-XXXXXX";
     if (!mkdtemp(templ)) abort();
     fs_dir = templ;
+    FCACHE_Forget();
     std::string root = fs_dir + "/" FILESYSTEM_ROOT;
     for (const char *sub : {"models", "template", "layout", "modelico", "media", "language"})
         std::filesystem::create_directories(root + "/" + sub);
@@ -220,6 +226,12 @@ static std::string root_path(const std::string &path) {
 void WriteFile(const std::string &path, const std::string &text) {
     std::ofstream out(root_path(path), std::ios::binary);
     out << text;
+    FCACHE_ForgetFile(path.c_str());
+}
+
+void RemoveFile(const std::string &path) {
+    std::remove(root_path(path).c_str());
+    FCACHE_ForgetFile(path.c_str());
 }
 
 std::string ReadFile(const std::string &path) {
@@ -241,6 +253,11 @@ void Advance(u32 ms) {
     }
     run_until_us = st.now_us + (u64)ms * 1000;
     give_turn(true);
+}
+
+void TickOnWatchdog(bool on) {
+    void (*tick_one_ms)(void) = [] { pass_time(1000); };
+    EMU_WatchdogHook = on ? tick_one_ms : nullptr;
 }
 
 void Schedule(u32 at_ms, void (*fn)(void)) {

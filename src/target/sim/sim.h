@@ -26,6 +26,9 @@ void Reset(u32 start_ms = 1000);
 std::string MakeFileSystem();
 void WriteFile(const std::string &path_in_root, const std::string &text);
 std::string ReadFile(const std::string &path_in_root);
+// Removes a file; like WriteFile it tells the firmware's picture and font cache, as the end of
+// a USB session does on the transmitter.
+void RemoveFile(const std::string &path_in_root);
 
 // Virtual time.
 u32 Now();
@@ -36,6 +39,11 @@ void Pause(u32 ms);
 // Runs fn once when the virtual clock reaches at_ms (before that millisecond's tick), on
 // whichever side is running; for changing inputs while the firmware waits.
 void Schedule(u32 at_ms, void (*fn)(void));
+
+// While on, every watchdog feed of the firmware (once per line of a file it reads, for example)
+// lets one millisecond pass with its tick work, as a real tick would interrupt the work there.
+// Off after Reset.
+void TickOnWatchdog(bool on);
 
 // Firmware boot: runs the entry point until ms have passed or it ended.
 void Boot(u32 ms);
