@@ -18,8 +18,11 @@ class Availability : public ChipTest {
 
 TEST_F(Availability, OnlyProtocolsWhoseRadioSideIsBuiltSayTheySend) {
     const enum Protocols built[] = {
-        PROTOCOL_ZARN, PROTOCOL_WK2801, PROTOCOL_WK2601, PROTOCOL_WK2401, PROTOCOL_DSM2,
-        PROTOCOL_DSMX, PROTOCOL_J6PRO,  PROTOCOL_PPM,    PROTOCOL_USBHID, PROTOCOL_TESTRF};
+        PROTOCOL_ZARN,  PROTOCOL_WK2801, PROTOCOL_WK2601, PROTOCOL_WK2401, PROTOCOL_DSM2,
+        PROTOCOL_DSMX,  PROTOCOL_J6PRO,  PROTOCOL_PPM,    PROTOCOL_USBHID, PROTOCOL_TESTRF,
+        PROTOCOL_CX10,  PROTOCOL_CG023,  PROTOCOL_HONTAI, PROTOCOL_FY326,  PROTOCOL_BAYANG,
+        PROTOCOL_H8_3D, PROTOCOL_MJXQ,   PROTOCOL_MT99XX, PROTOCOL_ASSAN,  PROTOCOL_FQ777,
+        PROTOCOL_INAV,  PROTOCOL_Q303};
     for (int p = 0; p < (int)PROTOCOL_COUNT; p++) {
         SCOPED_TRACE(ProtocolNames[p]);
         bool expected = std::find(std::begin(built), std::end(built), p) != std::end(built);

@@ -1,0 +1,138 @@
+#include "protocol/toyquad_nrf24l01.h"
+#include "protocol/spi/nrf24l01.h"
+#include "config/model.h"
+#include "mixer.h"
+
+#define BK2421_STATUS_BANK1 0x80
+#define BANK_SWITCH         0x53
+#define STATUS_CLEAR_IRQS   0x70
+
+static u8 tx_power;
+
+u32 TOYQ_Step(u32 *state, u8 update) {
+    return rand32_r(state, update);
+}
+
+u32 TOYQ_IdStart(void) {
+    u32 state = TOYQ_SEED;
+    u32 id = Model.fixed_id;
+    if (id)
+        for (int i = 0; i < 4; i++)
+            TOYQ_Step(&state, (u8)(id >> (8 * i)));
+    for (int i = 0; i < 4; i++)
+        TOYQ_Step(&state, 0);
+    return state;
+}
+
+void TOYQ_ProbeBK2421(void) {
+    // clang-format off
+    static const u8 bank1_04[4] = {0xC1, 0x96, 0x9A, 0x1B};
+    static const u8 bank1_04_cal[4] = {0xC7, 0x96, 0x9A, 0x1B};
+    static const u8 bank1[][4] = {
+        {0x40, 0x4B, 0x01, 0xE2}, {0xC0, 0x4B, 0x00, 0x00}, {0xD0, 0xFC, 0x8C, 0x02},
+        {0xF9, 0x00, 0x39, 0x21}, {0xC1, 0x96, 0x9A, 0x1B}, {0x24, 0x06, 0x7F, 0xA6},
+        {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0},
+        {0x00, 0x12, 0x73, 0x00}, {0x46, 0xB4, 0x80, 0x00},
+    };
+    static const u8 bank1_0e[11] = {0x41, 0x10, 0x04, 0x82, 0x20, 0x08, 0x08, 0xF2, 0x7D, 0xEF,
+                                    0xFF};
+    // clang-format on
+    NRF24L01_Activate(BANK_SWITCH);
+    tfp_printf("Trying to switch banks\n");
+    if (NRF24L01_ReadReg(NRF24L01_07_STATUS) & BK2421_STATUS_BANK1) {
+        tfp_printf("BK2421 detected\n");
+        for (u8 reg = 0; reg < ARRAY_SIZE(bank1); reg++)
+            NRF24L01_WriteRegisterMulti(reg, bank1[reg], 4);
+        NRF24L01_WriteRegisterMulti(0x0E, bank1_0e, sizeof(bank1_0e));
+        NRF24L01_WriteRegisterMulti(0x04, bank1_04_cal, 4);
+        NRF24L01_WriteRegisterMulti(0x04, bank1_04, 4);
+    } else {
+        tfp_printf("nRF24L01 detected\n");
+    }
+    NRF24L01_Activate(BANK_SWITCH);
+}
+
+// Channel n (1-based); a channel the model does not send reads as centre.
+s32 TOYQ_Channel(int n) {
+    if (n < 1 || n > Model.num_channels || n > NUM_OUT_CHANNELS) return 0;
+    s32 value = Channels[n - 1];
+    return value > CHAN_MAX_VALUE   ? CHAN_MAX_VALUE
+           : value < CHAN_MIN_VALUE ? CHAN_MIN_VALUE
+                                    : value;
+}
+
+int TOYQ_On(int n) {
+    return TOYQ_Channel(n) > 0;
+}
+
+static s32 scale(s32 value, s32 a, s32 b) {
+    return a + (b - a) * (value + CHAN_MAX_VALUE) / (2 * CHAN_MAX_VALUE);
+}
+
+s32 TOYQ_Scale(int n, s32 a, s32 b) {
+    return scale(TOYQ_Channel(n), a, b);
+}
+
+s32 TOYQ_ScaleRaw(int n, s32 a, s32 b) {
+    if (n < 1 || n > Model.num_channels || n > NUM_OUT_CHANNELS) return scale(0, a, b);
+    return scale(Channels[n - 1], a, b);
+}
+
+void TOYQ_Start(void) {
+    tx_power = (u8)Model.tx_power;
+    NRF24L01_SetPower(tx_power);
+}
+
+void TOYQ_Send(u8 rf_channel, u8 *packet, int len, int xn297) {
+    NRF24L01_WriteReg(NRF24L01_05_RF_CH, rf_channel);
+    NRF24L01_WriteReg(NRF24L01_07_STATUS, STATUS_CLEAR_IRQS);
+    NRF24L01_FlushTx();
+    if (xn297)
+        XN297_WritePayload(packet, len);
+    else
+        NRF24L01_WritePayload(packet, (u8)len);
+    TOYQ_KeepPower();
+}
+
+void TOYQ_KeepPower(void) {
+    if (tx_power == Model.tx_power) return;
+    tx_power = (u8)Model.tx_power;
+    NRF24L01_SetPower(tx_power);
+}
+
+u8 TOYQ_Sum(const u8 *data, int len) {
+    u8 sum = 0;
+    for (int i = 0; i < len; i++)
+        sum = (u8)(sum + data[i]);
+    return sum;
+}
+
+u32 TOYQ_CrcId(void) {
+    if (Model.fixed_id) {
+        u32 id = Model.fixed_id;
+        return Crc(&id, sizeof(id));
+    }
+    return Crc(&Model, sizeof(Model)) + Crc(&Transmitter, sizeof(Transmitter));
+}
+
+void TOYQ_PrintPacket(const char *prefix, u8 rf_channel, int bind, const u8 *packet, int len) {
+    tfp_printf("%schan 0x%02x, bind %d, data %02x", prefix, rf_channel, bind, packet[0]);
+    for (int i = 1; i < len; i++)
+        tfp_printf(" %02x", packet[i]);
+    tfp_printf("\n");
+}
+
+u16 TOYQ_CrcX25(const u8 *data, int len) {
+    u16 crc = 0xFFFF;
+    for (int i = 0; i < len; i++) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; bit++)
+            crc = (u16)(crc & 1 ? (crc >> 1) ^ 0x8408 : crc >> 1);
+    }
+    return (u16)~crc;
+}
+
+u8 TOYQ_Option(int k, int count) {
+    s16 value = Model.proto_opts[k];
+    return value >= 0 && value < count ? (u8)value : 0;
+}
