@@ -391,3 +391,28 @@ TEST_F(Xn297Quads, H83dChannelsFromTheIdAndItsRudderDeadbandAndStickCommands) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Xn297Quads, ATwoByteXn297AddressIsPaddedNotReadPastItsEnd) {
+    NRF24L01_Initialize();
+    XN297_Configure(0x0E);
+    // On the heap, so that the sanitizer sees a read past the two bytes.
+    std::vector<u8> two = {0x12, 0x34};
+    XN297_SetTXAddr(two.data(), 2);
+    sim::ClearBusLog();
+    u8 payload[1] = {0x80};
+    XN297_WritePayload(payload, 1);
+    std::vector<Bytes> periods = Periods(NRF24L01);
+    ASSERT_EQ(periods.size(), 1u);
+    const Bytes &f = periods[0];
+    ASSERT_GE(f.size(), 6u);
+    EXPECT_EQ(f[0], NRF24L01_A0_TX_PAYLOAD);
+    EXPECT_EQ(f[1], 0x55); // the preamble of a 3-byte address
+    EXPECT_EQ(f[2], 0x00 ^ kScramble[0]);
+    EXPECT_EQ(f[3], 0x34 ^ kScramble[1]);
+    EXPECT_EQ(f[4], 0x12 ^ kScramble[2]);
+    EXPECT_EQ(f[5], 0x01 ^ kScramble[3]);
+}
+
+} // namespace

@@ -219,13 +219,16 @@ static int address_length(int len) {
 
 void XN297_SetTXAddr(const u8 *addr, int len) {
     // The chip sends the XN297 preamble as its address; the XN297 address goes in the payload.
+    // A short address is read no further than it goes and padded with zeros.
     static const u8 preamble[NRF24L01_ADDR_LEN + 1] = {XN297_PREAMBLE, 0x0F, 0x71, 0x0C, 0, 0};
+    int given = len < 0 ? 0 : len;
     len = address_length(len);
     const u8 *chip_addr = len == XN297_MIN_ADDR ? preamble + 1 : preamble;
     NRF24L01_WriteReg(NRF24L01_03_SETUP_AW, (u8)(len - 2));
     NRF24L01_WriteRegisterMulti(NRF24L01_10_TX_ADDR, chip_addr, NRF24L01_ADDR_LEN);
     xn297_addr_len = (u8)len;
-    memcpy(xn297_tx_addr, addr, (size_t)len);
+    memset(xn297_tx_addr, 0, sizeof(xn297_tx_addr));
+    memcpy(xn297_tx_addr, addr, (size_t)(given < len ? given : len));
 }
 
 void XN297_SetRXAddr(const u8 *addr, int len) {
