@@ -313,16 +313,17 @@ TEST_F(Xn297Quads, Cg023HoldsValuesBeyondFullDeflectionAndHonoursItsOptions) {
         Model.proto_opts[0] = (s16)c.format;
         Model.proto_opts[1] = c.dyn ? 1 : 0;
         Start(PROTOCOL_CG023, 9, 5);
-        std::vector<Air> air = RunAir(21);
-        ASSERT_GE(air.size(), 21u);
+        std::vector<Air> air = RunAir(22);
+        ASSERT_GE(air.size(), 22u);
         u32 id = 5, t = Crc(&id, 4);
         u8 t0 = (u8)((t & 0x3F) | 0x80);
         if (t0 == 0xAA) t0 = 0xAB;
         Bytes logical = Cg023Packet(c.format, c.dyn, {t0, (u8)(t >> 8)}, c.as, false);
         EXPECT_EQ(Logical(air[20].payload), logical);
-        if (c.format == 1) {
-            EXPECT_EQ(air[20].ms - air[19].ms, 4100u);
-        }
+        u32 period = c.format == 1 ? 4100 : 8200;
+        EXPECT_EQ(air[21].ms - air[20].ms, period);
+        // The step after the last bind packet ends binding and sends nothing.
+        EXPECT_EQ(air[20].ms - air[19].ms, 2 * period);
         PROTOCOL_DeInit();
     }
 }

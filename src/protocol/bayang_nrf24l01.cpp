@@ -161,8 +161,12 @@ static u16 bayang_callback(void) {
         phase = BAYANG_BIND;
         break;
     case BAYANG_BIND:
+        if (bind_count == 0) { // the bind packets are used up: a step of its own
+            end_binding();
+            break;
+        }
         send_packet(1);
-        if (--bind_count == 0) end_binding();
+        bind_count--;
         break;
     case BAYANG_DATA:
         data_step();

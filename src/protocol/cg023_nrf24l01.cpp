@@ -98,12 +98,14 @@ static u16 cg023_callback(void) {
         phase = CG023_BIND;
         break;
     case CG023_BIND:
-        send_packet(1);
-        if (--bind_count == 0) {
+        if (bind_count == 0) { // the bind packets are used up: a step of its own
             MUSIC_Play(MUSIC_DONE_BINDING);
             PROTOCOL_SetBindState(0);
             phase = CG023_DATA;
+            break;
         }
+        send_packet(1);
+        bind_count--;
         break;
     case CG023_DATA:
         send_packet(0);

@@ -195,8 +195,12 @@ static u16 cx10_callback(void) {
         phase = format == FORMAT_BLUE_A ? CX10_LISTEN : CX10_BIND;
         break;
     case CX10_BIND:
+        if (bind_count == 0) { // the bind packets are used up: a step of its own
+            end_binding();
+            break;
+        }
         send_packet(1);
-        if (--bind_count == 0) end_binding();
+        bind_count--;
         break;
     case CX10_LISTEN:
         return listen_step();

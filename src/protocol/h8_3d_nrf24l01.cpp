@@ -87,12 +87,14 @@ static u16 h8_3d_callback(void) {
         phase = H8_3D_BIND;
         break;
     case H8_3D_BIND:
-        send_packet(1);
-        if (--bind_count == 0) {
+        if (bind_count == 0) { // the bind packets are used up: a step of its own
             MUSIC_Play(MUSIC_DONE_BINDING);
             PROTOCOL_SetBindState(0);
             phase = H8_3D_DATA;
+            break;
         }
+        send_packet(1);
+        bind_count--;
         break;
     case H8_3D_DATA:
         send_packet(0);

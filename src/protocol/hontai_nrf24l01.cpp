@@ -142,8 +142,12 @@ static u16 hontai_callback(void) {
         phase = HONTAI_BIND;
         break;
     case HONTAI_BIND:
+        if (bind_count == 0) { // the bind packets are used up: a step of its own
+            end_binding();
+            break;
+        }
         send_packet(1);
-        if (--bind_count == 0) end_binding();
+        bind_count--;
         break;
     case HONTAI_DATA:
         send_packet(0);

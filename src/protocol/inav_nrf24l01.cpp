@@ -229,13 +229,13 @@ static void enter_data(void) {
 static u16 inav_callback(void) {
     if (phase == INAV_BIND) {
         if (check_ack() || bind_count == 0) {
-            enter_data();
+            enter_data(); // a step of its own
         } else {
             bind_count--;
             build_bind();
             send_packet(1);
-            return PERIOD;
         }
+        return PERIOD;
     }
     if (telemetry_on()) update_telemetry();
     check_ack();

@@ -157,13 +157,15 @@ static u16 mjxq_callback(void) {
         phase = MJXQ_BIND;
         break;
     case MJXQ_BIND:
-        send_packet(1);
-        if (--bind_count == 0) {
+        if (bind_count == 0) { // the bind packets are used up: a step of its own
             memcpy(rf_channels, data_channels, NUM_RF_CHANNELS);
             MUSIC_Play(MUSIC_DONE_BINDING);
             PROTOCOL_SetBindState(0);
             phase = MJXQ_DATA;
+            break;
         }
+        send_packet(1);
+        bind_count--;
         break;
     case MJXQ_DATA:
         send_packet(0);

@@ -160,8 +160,12 @@ static u16 mt99xx_callback(void) {
         phase = MT99XX_BIND;
         break;
     case MT99XX_BIND:
+        if (bind_count == 0) { // the bind packets are used up: a step of its own
+            end_binding();
+            break;
+        }
         send_packet(1);
-        if (--bind_count == 0) end_binding();
+        bind_count--;
         break;
     case MT99XX_DATA:
         send_packet(0);

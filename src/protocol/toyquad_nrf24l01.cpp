@@ -115,11 +115,19 @@ u32 TOYQ_CrcId(void) {
     return Crc(&Model, sizeof(Model)) + Crc(&Transmitter, sizeof(Transmitter));
 }
 
+// The line is put together here and printed whole: formatting every byte separately would cost
+// more than the rest of a timer step.
 void TOYQ_PrintPacket(const char *prefix, u8 rf_channel, int bind, const u8 *packet, int len) {
-    tfp_printf("%schan 0x%02x, bind %d, data %02x", prefix, rf_channel, bind, packet[0]);
-    for (int i = 1; i < len; i++)
-        tfp_printf(" %02x", packet[i]);
-    tfp_printf("\n");
+    static const char hex[] = "0123456789abcdef";
+    static char line[3 * NRF24L01_MAX_PAYLOAD + 2];
+    int at = 0;
+    for (int i = 1; i < len && i < NRF24L01_MAX_PAYLOAD; i++) {
+        line[at++] = ' ';
+        line[at++] = hex[packet[i] >> 4];
+        line[at++] = hex[packet[i] & 0x0F];
+    }
+    line[at] = '\0';
+    tfp_printf("%schan 0x%02x, bind %d, data %02x%s\n", prefix, rf_channel, bind, packet[0], line);
 }
 
 u16 TOYQ_CrcX25(const u8 *data, int len) {
