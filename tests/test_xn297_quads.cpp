@@ -910,3 +910,28 @@ TEST_F(Xn297Quads, Q303Cx35CommandByteFollowsTheSwitches) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Xn297Quads, EachPacketIsShownOnTheConsoleWithItsChannelAndBytes) {
+    SetChannels({});
+    Start(PROTOCOL_CX10, 12, 7);
+    sim::ClearConsole();
+    std::vector<Air> air = RunAir(1);
+    ASSERT_GE(air.size(), 1u);
+    Bytes p = Cx10Packet(0, Cx10For(7, 0).txid, {}, true);
+    char line[128];
+    int at = snprintf(line, sizeof(line), "chan 0x02, bind 1, data %02x", p[0]);
+    for (size_t i = 1; i < p.size(); i++)
+        at += snprintf(line + at, sizeof(line) - (size_t)at, " %02x", p[i]);
+    EXPECT_NE(sim::Console().find(std::string(line) + "\n"), std::string::npos) << sim::Console();
+
+    PROTOCOL_DeInit();
+    sim::ClearBusLog();
+    Start(PROTOCOL_BAYANG, 11, 7);
+    sim::ClearConsole();
+    RunAir(1);
+    EXPECT_NE(sim::Console().find("next chan 0x00, bind 1, data a4 "), std::string::npos);
+}
+
+} // namespace
