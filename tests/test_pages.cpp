@@ -62,7 +62,21 @@ const char *const kTitles[PAGEID_LAST] = {
 bool built(int page) {
     return page == PAGEID_MAIN || page == PAGEID_MENU || page == PAGEID_MODELMNU ||
            page == PAGEID_TXMENU || page == PAGEID_USB || page == PAGEID_SPLASH ||
-           page == PAGEID_LANGUAGE;
+           page == PAGEID_LANGUAGE || page == PAGEID_MODEL || page == PAGEID_LOADSAVE ||
+           page == PAGEID_PROTOCFG || page == PAGEID_TYPECFG || page == PAGEID_TRAINCFG ||
+           page == PAGEID_MIXER;
+}
+
+// Pages without a name in the table that show a title of their own.
+bool names_itself(int page) {
+    return page == PAGEID_LOADSAVE || page == PAGEID_PROTOCFG || page == PAGEID_TYPECFG ||
+           page == PAGEID_TRAINCFG;
+}
+
+// Editors that work on what the page opening them hands over; their own tests cover them.
+bool opened_by_caller(int page) {
+    return page == PAGEID_EDITLIMIT || page == PAGEID_MIXTEMPL || page == PAGEID_EDITCURVE ||
+           page == PAGEID_REORDER;
 }
 
 class Pages : public PageTest {
@@ -89,13 +103,14 @@ TEST_F(Pages, EveryPageOfTheTableOpensWithItsHeaderAndCloses) {
     BootToMain();
     for (int page = 1; page < PAGEID_LAST; page++) {
         if (page == PAGEID_SPLASH) continue; // it leads on to the main page by itself
+        if (opened_by_caller(page)) continue;
         SCOPED_TRACE(std::to_string(page) + " " + kTitles[page]);
         for (bool by_icon : {true, false}) {
             PAGE_PushByID((enum PageID)page, 0); // as the page that opens it does
             sim::Advance(300);
             ASSERT_EQ(PAGE_GetID(), page);
             EXPECT_TRUE(ExitIconShown());
-            EXPECT_EQ(TitlePixels() > 0, kTitles[page][0] != '\0');
+            EXPECT_EQ(TitlePixels() > 0, kTitles[page][0] != '\0' || names_itself(page));
             if (!built(page)) {
                 EXPECT_GT(NotAvailablePixels(), 100);
             }
