@@ -1,8 +1,9 @@
 // Cost of the transceiver drivers and of a PPM frame on the desktop bus (the emulated chips):
 // one 16-byte packet written through each chip's driver, one XN297 frame of 16 bytes, one PPM
-// frame of 8 channels (with the console line the desktop prints for it).
+// frame of 8 channels (with the console line the desktop prints for it, and without any output).
 //   radio_bench                       Google Benchmark timing
-//   radio_bench --calls WHAT N        N calls of WHAT (a7105, cc2500, nrf24l01, xn297, ppm) and
+//   radio_bench --calls WHAT N        N calls of WHAT (a7105, cc2500, nrf24l01, xn297, ppm,
+//   ppm-frame)
 //                                     exits; run under callgrind with N and 0 and take the
 //                                     difference per call (bench/run_radio_bench.sh does it)
 
@@ -23,6 +24,13 @@ extern "C" void __wrap__Z16CLOCK_StartTimerjPFtvE(unsigned us, u16 (*cb)(void)) 
     protocol_callback = cb;
     __real__Z16CLOCK_StartTimerjPFtvE(us, cb);
     CLOCK_StopTimer();
+}
+
+// The desktop's PPM output (a console line per frame), or nothing, to count the frame alone.
+static bool ppm_output = true;
+extern "C" void __real__Z10PPM_EnablejPVt(unsigned low_time, volatile u16 *pulses);
+extern "C" void __wrap__Z10PPM_EnablejPVt(unsigned low_time, volatile u16 *pulses) {
+    if (ppm_output) __real__Z10PPM_EnablejPVt(low_time, pulses);
 }
 
 static u8 packet[16] = {0x55, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0xAA};
@@ -48,19 +56,39 @@ static void set_up(void) {
     PPMOUT_Cmds(PROTOCMD_INIT);
 }
 
+static void a7105_packet(void) {
+    A7105_WriteData(packet, 16, 0x8C);
+}
+static void cc2500_packet(void) {
+    CC2500_WriteData(packet, 16);
+}
+static void nrf24l01_packet(void) {
+    NRF24L01_WritePayload(packet, 16);
+}
+static void xn297_packet(void) {
+    XN297_WritePayload(packet, 16);
+}
+static void ppm_frame(void) {
+    ppm_output = true;
+    protocol_callback();
+}
+static void ppm_frame_alone(void) {
+    ppm_output = false;
+    protocol_callback();
+}
+
+static const struct {
+    const char *name;
+    void (*call)(void);
+} calls[] = {
+    {"a7105", a7105_packet}, {"cc2500", cc2500_packet}, {"nrf24l01", nrf24l01_packet},
+    {"xn297", xn297_packet}, {"ppm", ppm_frame},        {"ppm-frame", ppm_frame_alone},
+};
+
 static void call(const char *what) {
-    if (!strcmp(what, "a7105"))
-        A7105_WriteData(packet, 16, 0x8C);
-    else if (!strcmp(what, "cc2500"))
-        CC2500_WriteData(packet, 16);
-    else if (!strcmp(what, "nrf24l01"))
-        NRF24L01_WritePayload(packet, 16);
-    else if (!strcmp(what, "xn297"))
-        XN297_WritePayload(packet, 16);
-    else if (!strcmp(what, "ppm"))
-        protocol_callback();
-    else
-        abort();
+    for (const auto &c : calls)
+        if (!strcmp(what, c.name)) return c.call();
+    abort();
 }
 
 static void BM_Call(benchmark::State &state, const char *what) {
@@ -72,6 +100,7 @@ BENCHMARK_CAPTURE(BM_Call, cc2500_write_data_16, "cc2500");
 BENCHMARK_CAPTURE(BM_Call, nrf24l01_write_payload_16, "nrf24l01");
 BENCHMARK_CAPTURE(BM_Call, xn297_write_payload_16, "xn297");
 BENCHMARK_CAPTURE(BM_Call, ppm_frame_8_channels, "ppm");
+BENCHMARK_CAPTURE(BM_Call, ppm_frame_8_channels_no_output, "ppm-frame");
 
 int main(int argc, char **argv) {
     set_up();

@@ -14,7 +14,7 @@ count() {
   valgrind --tool=callgrind --callgrind-out-file=/dev/null "$bench" --calls "$1" "$2" 2>&1 >/dev/null |
     sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
 }
-for what in a7105 cc2500 nrf24l01 xn297 ppm; do
+for what in a7105 cc2500 nrf24l01 xn297 ppm ppm-frame; do
   base=$(count "$what" 0)
   many=$(count "$what" 10000)
   echo "callgrind: $what $(( (many - base) / 10000 )) instructions per call"

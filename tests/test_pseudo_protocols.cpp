@@ -257,31 +257,65 @@ TEST_F(RfTest, Nrf24l01SetUp) {
 }
 
 TEST_F(RfTest, CyrfSetUp) {
-    std::vector<Bytes> periods = SetUpPeriods(CYRF6936);
-    ASSERT_GE(periods.size(), 19u + 5);
-    EXPECT_EQ(periods[0], (Bytes{0x9D, 0x38}));
-    EXPECT_EQ(periods[18], (Bytes{0x8F, 0x28}));
-    EXPECT_EQ(periods[19], (Bytes{0x80, 33}));
-    EXPECT_EQ(periods[20], (Bytes{0x95, 0x00}));
-    EXPECT_EQ(periods[21], (Bytes{0x96, 0x00}));
-    EXPECT_EQ(periods[22], (Bytes{0xA2, 0x1B, 0x05, 0xBA, 0x66, 0xC9, 0xB7, 0xAD, 0x58}));
-    EXPECT_EQ(periods[23], (Bytes{0x8F, 0x28})); // transmit mode
+    // Its reset is the host's and puts nothing on the bus.
+    std::vector<Bytes> expected;
+    for (std::pair<u8, u8> r : std::vector<std::pair<u8, u8>>{{0x1D, 0x38},
+                                                              {0x03, 0x08},
+                                                              {0x06, 0x4A},
+                                                              {0x0B, 0x00},
+                                                              {0x10, 0xA4},
+                                                              {0x11, 0x05},
+                                                              {0x12, 0x0E},
+                                                              {0x1B, 0x55},
+                                                              {0x1C, 0x05},
+                                                              {0x32, 0x3C},
+                                                              {0x35, 0x14},
+                                                              {0x39, 0x01},
+                                                              {0x1E, 0x10},
+                                                              {0x1F, 0x00},
+                                                              {0x01, 0x10},
+                                                              {0x0F, 0x10},
+                                                              {0x27, 0x02},
+                                                              {0x28, 0x02},
+                                                              {0x0F, 0x28}})
+        expected.push_back({(u8)(0x80 | r.first), r.second});
+    expected.push_back({0x80, 33});   // channel
+    expected.push_back({0x95, 0x00}); // CRC seed
+    expected.push_back({0x96, 0x00});
+    expected.push_back({0xA2, 0x1B, 0x05, 0xBA, 0x66, 0xC9, 0xB7, 0xAD, 0x58}); // SOP code
+    expected.push_back({0x8F, 0x28});                                           // transmit mode
+    expected.push_back({0x8E, 0x80});
+    EXPECT_EQ(SetUpPeriods(CYRF6936), expected);
 }
 
 TEST_F(RfTest, A7105SetUpCalibratesAndEndsInStandby) {
-    std::vector<Bytes> periods = SetUpPeriods(A7105);
-    auto has = [&](const Bytes &p) {
-        return std::find(periods.begin(), periods.end(), p) != periods.end();
-    };
-    EXPECT_TRUE(has(Bytes{0x06, 0x54, 0x75, 0xC5, 0x2A}));
-    EXPECT_TRUE(has(Bytes{0x01, 0x42}));
-    EXPECT_FALSE(has(Bytes{0x00, 0xFF})); // "--" entries are not written
-    EXPECT_TRUE(has(Bytes{0x02, 0x01}));
-    EXPECT_TRUE(has(Bytes{0x0F, 0xA0}));
-    EXPECT_TRUE(has(Bytes{0x25, 0x08}));
-    ASSERT_GE(periods.size(), 3u);
-    EXPECT_EQ(periods[periods.size() - 3], (Bytes{0x0B, 0x33})); // transmit mode
-    EXPECT_EQ(periods.back(), (Bytes{0xA0}));
+    // Reset: mode register, front end off, PLL_II read, standby.
+    std::vector<Bytes> expected = {{0x00, 0x00}, {0x0B, 0x33}, {0x0C, 0x33}, {0x50, 0x00}, {0xA0}};
+    expected.push_back({0x06, 0x54, 0x75, 0xC5, 0x2A});
+    const char *table = "-- 42 00 14 00 -- -- 00 00 00 00 01 21 05 00 50 "
+                        "9E 4B 00 02 16 2B 12 00 62 80 80 00 0A 32 C3 0F "
+                        "13 C3 00 -- 00 00 3B 00 17 47 80 03 01 45 18 00 "
+                        "01 0F --";
+    std::istringstream in(table);
+    std::string value;
+    for (u8 reg = 0; in >> value; reg++)
+        if (value != "--") expected.push_back({reg, (u8)strtoul(value.c_str(), NULL, 16)});
+    expected.push_back({0xA0});
+    const Bytes read_calc = {0x42, 0x00};
+    // IF filter: start, read once, poll (done at once), the fail flag.
+    for (const Bytes &p : std::vector<Bytes>{{0x02, 0x01}, read_calc, read_calc, {0x62, 0x00}})
+        expected.push_back(p);
+    expected.push_back({0x24, 0x13});
+    expected.push_back({0x26, 0x3B});
+    for (u8 ch : {0x00, 0xA0}) // VCO bank on the low and the high channel
+        for (const Bytes &p :
+             std::vector<Bytes>{{0x0F, ch}, {0x02, 0x02}, read_calc, read_calc, {0x65, 0x00}})
+            expected.push_back(p);
+    expected.push_back({0x25, 0x08});
+    expected.push_back({0x0B, 0x33}); // transmit mode
+    expected.push_back({0x0C, 0x31});
+    expected.push_back({0xA0});
+    EXPECT_EQ(SetUpPeriods(A7105), expected);
 }
 
 TEST_F(RfTest, SendsTheZeroPacketAtTheRateWithPowerSetOnce) {

@@ -4,6 +4,7 @@
 #include "protocol/spi/nrf24l01.h"
 #include "target/common/emu/radiolog.h"
 
+#include <string.h>
 #include <string>
 
 namespace {
@@ -139,6 +140,50 @@ TEST_F(RadioLogChips, PpmAndJoystickComeOutAsValues) {
     EXPECT_EQ(Taken(), (Lines{ms + " PPM low=400 1100 1500 700\n",
                               ms + " USBHID axes=100,-127,0,1,-1,127,0,0 buttons=05\n"}));
     RADIOLOG_Stop();
+}
+
+} // namespace
+
+namespace {
+
+// Any bytes at all, in periods of any module: the chips and the decoders neither crash nor
+// write past a line, and every line still ends where a line ends.
+TEST_F(RadioLogChips, AnyTrafficIsSurvived) {
+    u32 seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (u8)(seed >> 16);
+    };
+    static const u8 sending[4] = {0xD0, 0x35, 0xA0, 0xB0};
+    int lines = 0;
+    RADIOLOG_Reset();
+    RADIOLOG_Start(-1, 0);
+    for (int period = 0; period < 20000; period++) {
+        int module = next() % (TX_MODULE_LAST + 1) - 1;
+        if (module >= 0 && module < TX_MODULE_LAST) PROTO_CS_LO(module);
+        RADIOLOG_Select(module, (u32)period);
+        int len = next() % 40;
+        for (int i = 0; i < len; i++) {
+            u8 b = next();
+            // Now and then the commands that send, so that lines come out.
+            if (i == 0 && next() % 4 == 0) b = sending[next() % 4];
+            RADIOLOG_Xfer(b);
+            PROTOSPI_xfer(b);
+            if (next() % 8 == 0) PROTOSPI_read3wire();
+        }
+        RADIOLOG_Deselect();
+        if (module >= 0 && module < TX_MODULE_LAST) PROTO_CS_HI(module);
+        char line[RADIOLOG_LINE_LEN];
+        while (RADIOLOG_TakeLine(line, sizeof(line))) {
+            size_t n = strlen(line);
+            ASSERT_GT(n, 0u);
+            ASSERT_LT(n, (size_t)RADIOLOG_LINE_LEN);
+            ASSERT_EQ(line[n - 1], '\n');
+            lines++;
+        }
+        if (period % 1000 == 0) sim::ClearBusLog();
+    }
+    EXPECT_GT(lines, 100);
 }
 
 } // namespace
