@@ -260,7 +260,7 @@ static void frsky_check_telemetry(const u8 *pkt, int len) {
         Telemetry.value[TELEM_FRSKY_RSSI] = pkt[4] & 0x7F;
         TELEMETRY_SetUpdated(TELEM_FRSKY_RSSI);
     } else {
-        Telemetry.value[TELEM_FRSKY_VOLT1] = pkt[4] * 10; 
+        Telemetry.value[TELEM_FRSKY_VOLT1] = pkt[4] * 10;
         TELEMETRY_SetUpdated(TELEM_FRSKY_VOLT1);
     }
     Telemetry.value[TELEM_FRSKY_LQI] = pkt[len - 1] & 0x7F;
