@@ -243,11 +243,15 @@ static u16 frsky2way_step(void) {
         return 90 * US_PER_UNIT;
     }
     if (state == FRSKY_BIND_DONE) {
+        // The chip set-up takes a step of its own: with the first transmission as well it
+        // would be the longest step by far.
         state = FRSKY_DATA2;
         PROTOCOL_SetBindState(0);
         frsky2way_init(0);
         counter = 0;
-    } else if (state == FRSKY_DATA5) {
+        return 1 * US_PER_UNIT;
+    }
+    if (state == FRSKY_DATA5) {
         CC2500_Strobe(CC2500_SRX);
         state = FRSKY_DATA1;
         return 92 * US_PER_UNIT;
