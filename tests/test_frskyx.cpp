@@ -352,6 +352,18 @@ TEST_F(FrskyX, ReceivedFramesSetTheLinkValuesAndCarryASportPacketAcrossFrames) {
     EXPECT_TRUE(TELEMETRY_IsUpdated(TELEM_FRSKY_RPM));
 }
 
+TEST_F(FrskyX, AnOutOfSequenceFrameDropsThePacketItWouldComplete) {
+    u32 id = TxId(0);
+    PROTOCOL_Init(1);
+    sim::Advance(10000 * kUs + 8700 * kUs - 500);
+    Receive({TelemetryFrame(id, 0x2D, 8, {}, 0, 0),
+             TelemetryFrame(id, 0x2D, 1, {0x7E, 0x98, 0x10, 0x00, 0x05, 0xE8}, 0, 0),
+             TelemetryFrame(id, 0x2D, 3, {0x03, 0x00, 0x00}, 0, 0), // 2 was lost
+             TelemetryFrame(id, 0x2D, 0, {0x03, 0x00, 0x00}, 0, 0)});
+    EXPECT_EQ(Telemetry.value[TELEM_FRSKY_RPM], 0);
+    EXPECT_FALSE(TELEMETRY_IsUpdated(TELEM_FRSKY_RPM));
+}
+
 TEST_F(FrskyX, TheFirstFrameSetsLqiAndSignalFromTheAppendedBytes) {
     u32 id = TxId(0);
     PROTOCOL_Init(1);
