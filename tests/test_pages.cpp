@@ -62,10 +62,25 @@ const char *const kTitles[PAGEID_LAST] = {
 bool built(int page) {
     return page == PAGEID_MAIN || page == PAGEID_MENU || page == PAGEID_MODELMNU ||
            page == PAGEID_TXMENU || page == PAGEID_USB || page == PAGEID_SPLASH ||
-           page == PAGEID_LANGUAGE || page == PAGEID_TXCFG || page == PAGEID_TOUCH ||
+           page == PAGEID_LANGUAGE || page == PAGEID_MODEL || page == PAGEID_LOADSAVE ||
+           page == PAGEID_PROTOCFG || page == PAGEID_TYPECFG || page == PAGEID_TRAINCFG ||
+           page == PAGEID_MIXER || page == PAGEID_TXCFG || page == PAGEID_TOUCH ||
            page == PAGEID_CALIB || page == PAGEID_CHANMON || page == PAGEID_INPUTMON ||
            page == PAGEID_BTNMON || page == PAGEID_SCANNER || page == PAGEID_RANGE ||
            page == PAGEID_DEBUGLOG || page == PAGEID_MAINCFG || page == PAGEID_TGLEDIT;
+}
+
+// Pages without a name in the table that show a title of their own (the toggle editor: the
+// name of the element's switch).
+bool names_itself(int page) {
+    return page == PAGEID_LOADSAVE || page == PAGEID_PROTOCFG || page == PAGEID_TYPECFG ||
+           page == PAGEID_TRAINCFG || page == PAGEID_TGLEDIT;
+}
+
+// Editors that work on what the page opening them hands over; their own tests cover them.
+bool opened_by_caller(int page) {
+    return page == PAGEID_EDITLIMIT || page == PAGEID_MIXTEMPL || page == PAGEID_EDITCURVE ||
+           page == PAGEID_REORDER;
 }
 
 class Pages : public PageTest {
@@ -92,7 +107,8 @@ TEST_F(Pages, EveryPageOfTheTableOpensWithItsHeaderAndCloses) {
     BootToMain();
     for (int page = 1; page < PAGEID_LAST; page++) {
         if (page == PAGEID_SPLASH) continue; // it leads on to the main page by itself
-        if (page == PAGEID_CALIB) continue;  // runs its own loop until enter or exit
+        if (opened_by_caller(page)) continue;
+        if (page == PAGEID_CALIB) continue; // runs its own loop until enter or exit
         SCOPED_TRACE(std::to_string(page) + " " + kTitles[page]);
         for (bool by_icon : {true, false}) {
             // The touch calibration shows its targets, not the header, until it is done.
@@ -103,10 +119,7 @@ TEST_F(Pages, EveryPageOfTheTableOpensWithItsHeaderAndCloses) {
             if (page != PAGEID_TOUCH) {
                 EXPECT_TRUE(ExitIconShown());
             }
-            // The toggle editor is titled with the name of the element's switch.
-            if (page != PAGEID_TGLEDIT) {
-                EXPECT_EQ(TitlePixels() > 0, kTitles[page][0] != '\0');
-            }
+            EXPECT_EQ(TitlePixels() > 0, kTitles[page][0] != '\0' || names_itself(page));
             if (!built(page)) {
                 EXPECT_GT(NotAvailablePixels(), 100);
             }

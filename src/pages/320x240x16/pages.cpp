@@ -40,8 +40,8 @@ const struct page pages[PAGEID_LAST] = {
     {PAGE_TxMenuInit, NULL, NULL, "Transmitter menu"},
     {PAGE_USBInit, PAGE_USBEvent, PAGE_USBExit, "USB"},
     {PAGE_DebuglogInit, PAGE_DebuglogEvent, NULL, "Debuglog"},
-    {page_unavailable_init, NULL, NULL, "Model setup"},       // not built yet
-    {page_unavailable_init, NULL, NULL, "Mixer"},             // not built yet
+    {PAGE_ModelInit, PAGE_ModelEvent, NULL, "Model setup"},
+    {PAGE_MixerInit, NULL, PAGE_MixerExit, "Mixer"},
     {page_unavailable_init, NULL, NULL, "Reverse"},           // not built yet
     {page_unavailable_init, NULL, NULL, "D/R & Exp"},         // not built yet
     {page_unavailable_init, NULL, NULL, "Subtrim"},           // not built yet
@@ -66,18 +66,18 @@ const struct page pages[PAGEID_LAST] = {
     {PAGE_ButtontestInit, PAGE_ChantestEvent, PAGE_ChantestExit, "Button monitor"},
     {PAGE_ScannerInit, PAGE_ScannerEvent, PAGE_ScannerExit, "Scanner"},
     {PAGE_SplashInit, PAGE_SplashEvent, PAGE_SplashExit, "Welcome"},
-    {page_unavailable_init, NULL, NULL, NULL}, // limit editor, not built yet
-    {page_unavailable_init, NULL, NULL, NULL}, // mixer templates, not built yet
-    {page_unavailable_init, NULL, NULL, NULL}, // curve editor, not built yet
-    {page_unavailable_init, NULL, NULL, NULL}, // load and save, not built yet
-    {page_unavailable_init, NULL, NULL, NULL}, // reorder list, not built yet
+    {PAGE_EditLimitsInit, NULL, NULL, NULL},
+    {PAGE_MixTemplateInit, PAGE_MixTemplateEvent, NULL, NULL},
+    {PAGE_EditCurvesInit, NULL, NULL, NULL},
+    {PAGE_LoadSaveInit, NULL, NULL, NULL},
+    {PAGE_ReorderInit, NULL, NULL, NULL},
     {PAGE_LanguageInit, NULL, NULL, "Select Language"},
     {PAGE_CalibInit, NULL, NULL, NULL},
     {page_unavailable_init, NULL, NULL, NULL}, // trim editor, not built yet
     {PAGE_ToggleEditInit, NULL, PAGE_ToggleEditExit, NULL},
-    {page_unavailable_init, NULL, NULL, NULL}, // protocol options, not built yet
-    {page_unavailable_init, NULL, NULL, NULL}, // model type options, not built yet
-    {page_unavailable_init, NULL, NULL, NULL}, // trainer options, not built yet
+    {PAGE_ModelProtoInit, NULL, NULL, NULL},
+    {PAGE_ModelConfigInit, NULL, NULL, NULL},
+    {PAGE_TrainConfigInit, NULL, NULL, NULL},
 };
 
 static const u8 page_class[PAGEID_LAST] = {
