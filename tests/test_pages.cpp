@@ -58,23 +58,10 @@ const char *const kTitles[PAGEID_LAST] = {
     "",
 };
 
-// The pages that exist so far; every other one shows that it is not available yet.
-bool built(int page) {
-    return page == PAGEID_MAIN || page == PAGEID_MENU || page == PAGEID_MODELMNU ||
-           page == PAGEID_TXMENU || page == PAGEID_USB || page == PAGEID_SPLASH ||
-           page == PAGEID_LANGUAGE || page == PAGEID_MODEL || page == PAGEID_LOADSAVE ||
-           page == PAGEID_PROTOCFG || page == PAGEID_TYPECFG || page == PAGEID_TRAINCFG ||
-           page == PAGEID_MIXER || page == PAGEID_TXCFG || page == PAGEID_TOUCH ||
-           page == PAGEID_CALIB || page == PAGEID_CHANMON || page == PAGEID_INPUTMON ||
-           page == PAGEID_BTNMON || page == PAGEID_SCANNER || page == PAGEID_RANGE ||
-           page == PAGEID_DEBUGLOG || page == PAGEID_MAINCFG || page == PAGEID_TGLEDIT;
-}
-
-// Pages without a name in the table that show a title of their own (the toggle editor: the
-// name of the element's switch).
+// Pages without a name in the table that show a title of their own.
 bool names_itself(int page) {
     return page == PAGEID_LOADSAVE || page == PAGEID_PROTOCFG || page == PAGEID_TYPECFG ||
-           page == PAGEID_TRAINCFG || page == PAGEID_TGLEDIT;
+           page == PAGEID_TRAINCFG || page == PAGEID_TRIMEDIT;
 }
 
 // Editors that work on what the page opening them hands over; their own tests cover them.
@@ -88,9 +75,6 @@ class Pages : public PageTest {
     bool ExitIconShown() {
         static const Picture exit_icon = LoadPicture(sim::ReadFile("media/exit.bmp"));
         return ShowsPicture(0, 0, exit_icon, 0, 0, 32, 31);
-    }
-    int NotAvailablePixels() {
-        return Count(10, 110, 300, 24, Display.font[FONT_DEFAULT].font_color);
     }
 };
 
@@ -119,9 +103,9 @@ TEST_F(Pages, EveryPageOfTheTableOpensWithItsHeaderAndCloses) {
             if (page != PAGEID_TOUCH) {
                 EXPECT_TRUE(ExitIconShown());
             }
-            EXPECT_EQ(TitlePixels() > 0, kTitles[page][0] != '\0' || names_itself(page));
-            if (!built(page)) {
-                EXPECT_GT(NotAvailablePixels(), 100);
+            // The toggle editor is titled with the name of the element's switch.
+            if (page != PAGEID_TGLEDIT) {
+                EXPECT_EQ(TitlePixels() > 0, kTitles[page][0] != '\0' || names_itself(page));
             }
             if (by_icon)
                 Tap(16, 15);

@@ -279,8 +279,6 @@ OK
 :Cancel
 Cancelar
 
-:This page is not available yet
-Esta página aún no está disponible
 
 :Telemetry
 Telemetría
@@ -527,6 +525,110 @@ Pos
 :Neg
 Neg
 
+# Páginas del modelo: mezcla estándar, cronos, trims, telemetría, registro
+:PIT
+PASO
+:Idle Up 1
+Ralentí+ 1
+:Idle Up 2
+Ralentí+ 2
+:Thr hold
+Bloq. gas
+:PIT Mix
+Mezcla PASO
+:Servo
+Servo
+:Fly mode
+Modo vuelo
+:D/R&Exp -AIL
+D/R&Exp -ALE
+:D/R&Exp -ELE
+D/R&Exp -PROF
+:D/R&Exp -RUD
+D/R&Exp -DIR
+:Hold position
+Posición bloq.
+:LIN
+LIN
+:AUX2
+AUX2
+:Mode
+Modo
+:Enabled
+Activo
+:L
+B
+:M
+M
+:H
+A
+:Manual
+Manual
+:Auto
+Auto
+:Timer%d
+Crono%d
+:Reset sw
+Int. reinic.
+:Start
+Inicio
+:Control
+Control
+:stopwatch
+cronómetro
+:stop-prop
+crono-prop
+:countdown
+cuenta atrás
+:cntdn-prop
+cta-prop
+:permanent
+permanente
+:Set to
+Fijar
+:actual value
+valor actual
+:value to add or set
+valor a sumar o fijar
+:Hour
+Hora
+:Minute
+Minuto
+:Second
+Segundo
+:Add
+Sumar
+:Set
+Fijar
+:resulting value
+valor resultante
+:Input
+Entrada
+:Trim -
+Trim -
+:Trim +
+Trim +
+:Trim Step
+Paso trim
+:Momentary
+Pulsador
+:Toggle
+Conmutar
+:On/Off
+Sí/No
+:Alarm
+Alarma
+:Enable
+Activar
+:Sample Rate
+Frecuencia
+:%d bytes left
+%d bytes libres
+:Select
+Elegir
+:All
+Todos
+
 :Generic settings
 General
 :Language
@@ -635,8 +737,6 @@ Config. página
 Tipo
 :Template
 Plantilla
-:Add
-Añadir
 :Load
 Cargar
 :Menu
@@ -651,8 +751,6 @@ Editar
 Caja pequeña
 :Big-box
 Caja grande
-:Toggle
-Interrupt.
 :Bargraph
 Barra
 :V-trim

@@ -30,6 +30,13 @@
 #include "pages/320x240x16/advanced/mixer_setup.h"
 #include "pages/320x240x16/advanced/mixer_limits.h"
 #include "pages/320x240x16/advanced/mixer_curves.h"
+#include "pages/320x240x16/standard/common_standard.h"
+#include "pages/320x240x16/datalog_page.h"
+#include "pages/320x240x16/set_timer_page.h"
+#include "pages/320x240x16/telemconfig_page.h"
+#include "pages/320x240x16/telemtest_page.h"
+#include "pages/320x240x16/timer_page.h"
+#include "pages/320x240x16/trim_page.h"
 #include "pages/320x240x16/chantest_page.h"
 #include "pages/320x240x16/debuglog_page.h"
 #include "pages/320x240x16/tx_configure.h"
@@ -134,11 +141,6 @@ struct page_obj {
     guiButton_t nextico; // or the Ok button
 };
 
-// The page shown for the pages of the table that are not built yet.
-struct unavailable_obj {
-    guiLabel_t msg;
-};
-
 struct gui_objs {
     struct page_obj page;
     struct dialog_obj dialog;
@@ -148,7 +150,6 @@ struct gui_objs {
         struct lang_obj lang;
         struct usb_obj usb;
         struct splash_obj splash;
-        struct unavailable_obj unavailable;
         struct modelpage_obj modelpage;
         struct modelcfg_obj modelcfg;
         struct modelload_obj modelload;
@@ -157,6 +158,14 @@ struct gui_objs {
         struct mixtemplate_obj mixtemplate;
         struct limit_obj limit;
         struct curve_obj curve;
+        union stdmix_obj stdmix;
+        struct timer_obj timer;
+        struct settimer_obj settimer;
+        struct trim_obj trim;
+        struct trimedit_obj trimedit;
+        struct telemconfig_obj telemconfig;
+        struct telemtest_obj telemtest;
+        struct datalog_obj datalog;
         struct chantest_obj chantest;
         struct debuglog_obj debuglog;
         struct tx_obj tx;
@@ -175,6 +184,11 @@ struct pagemem {
         struct splash_page splash_page;
         struct model_page model_page;
         struct mixer_page mixer_page;
+        struct stdmix_page stdmix_page;
+        struct permanent_timer permanent_timer;
+        struct trim_page trim_page;
+        struct telemtest_page telemtest_page;
+        struct datalog_page datalog_page;
         struct chantest_page chantest_page;
         struct tx_configure_page tx_configure_page;
         struct scanner_page scanner_page;
