@@ -607,6 +607,24 @@ TEST_F(ModelPage, StandardMixingOnlyForAHelicopterThatPassesTheCheck) {
     EXPECT_EQ(Model.mixer_mode, MIXER_ADVANCED);
 }
 
+// Ok in the dialog resets the mixing to the standard helicopter's; the page gets its header
+// back, which the reset took away.
+TEST_F(ModelPage, ConfirmingTheStandardMixerResetSwitchesToStandard) {
+    BootModel(kPlainModel);
+    OpenModelPage();
+    TapLeft(&Gui()->type);
+    TapRight(&Gui()->mixer);
+    ASSERT_TRUE(PAGE_DialogVisible());
+    Tap(10 + (300 - 192) / 2 - 1 + 48, 42 + 188 - 24 - 3 + 12); // Ok, left of Cancel
+    sim::Advance(300);
+    EXPECT_FALSE(PAGE_DialogVisible());
+    EXPECT_EQ(Model.mixer_mode, MIXER_STANDARD);
+    EXPECT_EQ(PAGE_GetID(), PAGEID_MODEL);
+    EXPECT_TRUE(OBJ_IS_USED(&gui_objs.page.exitico.header));
+    EXPECT_GT(TitlePixels(), 0);
+    EXPECT_TRUE(ShowsSelector(136, 64, "Standard", false));
+}
+
 TEST_F(ModelPage, AStandardHelicopterGoesBackToStandardAndAPlaneForcesAdvanced) {
     BootModel(kHeliModel);
     OpenModelPage();
@@ -1016,6 +1034,25 @@ TEST_F(ModelPage, CopyToAnotherRowMakesTheCopyCurrentAndLeavesTheOriginal) {
             EXPECT_EQ(sim::ReadFile(path), text) << path;
         }
     }
+}
+
+// A copy that can't be written is not read back: the model in memory stays as edited.
+TEST_F(ModelPage, AFailedCopyKeepsTheEditedModel) {
+    BootModel(kPlainModel);
+    auto before = ModelFiles();
+    fs::create_directory(fs::path(root) / "models" / "model5.tmp");
+    OpenModelPage();
+    TapLeft(&Gui()->channels);
+    OpenFileList(1);
+    SelectRow(4);
+    Press(ENTER);
+    EXPECT_EQ(PAGE_GetID(), PAGEID_MODEL);
+    EXPECT_EQ(CONFIG_GetCurrentModel(), kPlainModel);
+    EXPECT_EQ(Model.num_channels, 7);
+    EXPECT_STREQ(Model.name, "Model4");
+    EXPECT_TRUE(CONFIG_IsModelChanged());
+    for (auto &[path, text] : before)
+        EXPECT_EQ(sim::ReadFile(path), text) << path;
 }
 
 TEST_F(ModelPage, CopyToPastTheLastModelDoesNothing) {
