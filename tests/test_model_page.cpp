@@ -156,6 +156,18 @@ std::map<std::string, std::string> ModelFiles() {
 
 class ModelPage : public PageTest {
   protected:
+    // The dialog and page records outlive a test in this process: a dialog left open by the
+    // previous test must not look open to the next boot.
+    void SetUp() override {
+        memset(&gui_objs, 0, sizeof(gui_objs));
+        PageTest::SetUp();
+    }
+    void TearDown() override {
+        for (int ms = 0; sim::Running() && GUI_IsModal() && ms < 15000; ms += 100)
+            sim::Advance(100);
+        PageTest::TearDown();
+        memset(&gui_objs, 0, sizeof(gui_objs));
+    }
     // Boots with model as the current model and waits until its protocol runs.
     void BootModel(int model, const std::string &extra = "") {
         sim::WriteFile("tx.ini",
@@ -605,6 +617,11 @@ TEST_F(ModelPage, StandardMixingOnlyForAHelicopterThatPassesTheCheck) {
     TapRight(&Gui()->mixer);
     EXPECT_TRUE(PAGE_DialogVisible()) << "this plane's mixers are not a standard helicopter's";
     EXPECT_EQ(Model.mixer_mode, MIXER_ADVANCED);
+    Press(EXIT); // cancelled: the mixing stays as it is
+    EXPECT_FALSE(PAGE_DialogVisible());
+    EXPECT_EQ(Model.mixer_mode, MIXER_ADVANCED);
+    EXPECT_EQ(Model.mixers[0].src, INP_ELEVATOR);
+    EXPECT_EQ(PAGE_GetID(), PAGEID_MODEL);
 }
 
 // Ok in the dialog resets the mixing to the standard helicopter's; the page gets its header
