@@ -572,6 +572,30 @@ TEST_F(ModelPage, ResetReplacesTheModelByTheDefaultOneSavesItAndLeavesTheRadioSt
     EXPECT_TRUE(RadioSent());
 }
 
+TEST_F(ModelPage, ProtocolTextMarksAProtocolWhoseModuleIsNotFitted) {
+    BootModel(kPlainModel);
+    char text[32];
+    const struct {
+        unsigned protocol;
+        bool cyrf_fitted;
+        const char *shown;
+    } cases[] = {
+        {PROTOCOL_NONE, true, "None"},   {PROTOCOL_ZARN, true, "ZARN"},
+        {PROTOCOL_ZARN, false, "*ZARN"}, {PROTOCOL_PPM, false, "PPM"}, // PPM needs no module
+        {PROTOCOL_DSMX, false, "*DSMX"}, {PROTOCOL_COUNT + 5, true, "None"},
+    };
+    u32 port = Transmitter.module_enable[CYRF6936].port;
+    for (const auto &c : cases) {
+        Transmitter.module_enable[CYRF6936].port = c.cyrf_fitted ? port : 0;
+        EXPECT_STREQ(MODELPAGE_ProtocolText(text, sizeof(text), c.protocol), c.shown);
+    }
+    Transmitter.module_enable[CYRF6936].port = port;
+    CONFIG_ReadLang((u8)LanguageIndex("Deutsch"));
+    EXPECT_STREQ(MODELPAGE_ProtocolText(text, sizeof(text), PROTOCOL_NONE), _tr("None"));
+    EXPECT_STRNE(_tr("None"), "None");
+    CONFIG_ReadLang(0);
+}
+
 // ZARN's module has an amplifier; "None" has no module at all.
 TEST_F(ModelPage, AProtocolWithoutAmplifierAndBackRestoresTheLastPower) {
     BootModel(kPlainModel);
