@@ -1,6 +1,8 @@
-// Measures the desktop tick over ten seconds of a real, idle emulator: mixer passes per second,
-// how late the 1 ms interrupt comes (50th and 99th percentile), and the CPU time the idle
-// emulator costs per second. Run it with a display (bench/run_tick_bench.sh uses Xvfb).
+// Measures the desktop tick: first the bare tick in a process of its own, mixer passes per
+// second with the main thread asleep and with it never giving up the CPU (200 expected); then
+// ten seconds of a real, idle emulator: mixer passes per second, how late the 1 ms interrupt
+// comes (50th and 99th percentile), and the CPU time the idle emulator costs per second. Run it
+// with a display (bench/run_tick_bench.sh uses Xvfb).
 
 #include "main.h"
 #include "target/common/emu/hardware.h"
@@ -11,6 +13,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
 #include <time.h>
 #include <unistd.h>
@@ -48,11 +51,49 @@ static void report(void) {
             cpu * 1000 / wall);
 }
 
+static double mixer_rate(void (*wait)(double), double seconds) {
+    unsigned before = TICK_MixerPasses();
+    double start = monotonic_seconds();
+    wait(seconds);
+    return (TICK_MixerPasses() - before) / (monotonic_seconds() - start);
+}
+
+static void sleep_seconds(double seconds) {
+    double end = monotonic_seconds() + seconds;
+    while (monotonic_seconds() < end)
+        _usleep(10000);
+}
+
+static void spin_seconds(double seconds) {
+    double end = monotonic_seconds() + seconds;
+    while (monotonic_seconds() < end) {}
+}
+
+// In a child process, so that its tick is gone before the emulator starts its own.
+static void bare_tick_rates(void) {
+    pid_t child = fork();
+    if (child == 0) {
+        CLOCK_Init();
+        CLOCK_SetMsecCallback(MEDIUM_PRIORITY, 5);
+        sleep_seconds(0.3);
+        double idle = mixer_rate(sleep_seconds, 3.0);
+        double busy = mixer_rate(spin_seconds, 3.0);
+        fprintf(stderr,
+                "tick_bench: bare tick, 3 s each\n"
+                "  mixer passes per second, main thread asleep: %.1f\n"
+                "  mixer passes per second, main thread busy: %.1f\n",
+                idle, busy);
+        _exit(0);
+    }
+    if (child > 0) waitpid(child, NULL, 0);
+}
+
 int main() {
     if (!getenv("DISPLAY")) {
         fprintf(stderr, "tick_bench needs a display (run it under xvfb-run)\n");
         return 1;
     }
+    bare_tick_rates();
     // Power the firmware off after the measuring time; the report runs at exit.
     std::thread([] {
         sleep(1);

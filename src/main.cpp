@@ -80,6 +80,7 @@ int main(void) {
     MUSIC_Play(MUSIC_STARTUP);
     GUI_HandleButtons(1);
     MIXER_Init();
+    TELEMETRY_Init();
     PAGE_Init();
     CLOCK_StartWatchdog();
     DATALOG_Init();
@@ -153,7 +154,7 @@ void TOUCH_Handler(void) {
 }
 
 void medium_priority_cb(void) {
-    MIXER_CalcChannels();
+    if (!PROTOCOL_ModelChanging()) MIXER_CalcChannels();
 }
 
 void Banner(void) {

@@ -154,6 +154,11 @@ static void apply_mixer(struct Mixer *mixer, volatile s32 *values, s32 *orig_val
     // |v| <= 32768 and |scalar| <= 128: the product fits 32 bits; only MULTIPLY needs 64.
     s32 result = v * mixer->scalar / 100 + mixer->offset * 100;
     s32 current = values[RAW_CHANNEL(mixer->dest)];
+    s32 trim = 0;
+    if (mixer->flags & MIXER_APPLY_TRIM) {
+        trim = get_trim(s);
+        if (mixer->src & INPUT_SOURCE_INVERT) trim = -trim;
+    }
     s64 combined = result;
     switch (mixer->flags & 0x0F) {
     case MUX_MULTIPLY:
@@ -168,16 +173,18 @@ static void apply_mixer(struct Mixer *mixer, volatile s32 *values, s32 *orig_val
     case MUX_MIN:
         combined = current < result ? current : result;
         break;
-    case MUX_DELAY:
-        combined = orig_value ? delay_toward(current, *orig_value, clamp16(result)) : current;
+    case MUX_DELAY: {
+        // The trim moves the target: added to the delayed value instead, it would be added
+        // again on every pass and carry the output away.
+        s32 target = clamp16((s64)current + trim);
+        combined = orig_value ? delay_toward(target, *orig_value, clamp16(result)) : target;
+        trim = 0;
         break;
+    }
     default:
         break;
     }
-    if (mixer->flags & MIXER_APPLY_TRIM) {
-        s32 trim = get_trim(s);
-        combined += mixer->src & INPUT_SOURCE_INVERT ? -trim : trim;
-    }
+    combined += trim;
     values[RAW_CHANNEL(mixer->dest)] = clamp16(combined);
 }
 

@@ -222,13 +222,21 @@ static const char *const jetcat_offcond[] = {
 
 struct Telemetry Telemetry;
 
+// A wait measured from when it began: due once the clock has moved on by at least wait ms. The
+// unsigned difference is right for any clock value and across the clock's wrap, and a wait
+// that was never set (all zero) is due at once.
+struct due_time {
+    u32 since;
+    u32 wait;
+};
+
 static u32 last_updated[TELEM_UPDATE_SIZE];
-static u32 error_time;
+static struct due_time error_time; // the end of the current freshness period
 static u8 k;
 static u8 alarm_state[NUM_TELEM_ALARMS];
 static s32 mute_value[NUM_TELEM_ALARMS];
-static u32 alarm_time[NUM_TELEM_ALARMS];
-static u32 music_time;
+static struct due_time alarm_time[NUM_TELEM_ALARMS];
+static struct due_time music_time;
 
 enum alarm_states {
     ALARM_QUIET,
@@ -240,8 +248,13 @@ static int is_gps(int idx) {
     return idx >= TELEM_GPS_LAT && idx < TELEM_GPS_LAST;
 }
 
-static int time_reached(u32 now, u32 when) {
-    return (s32)(now - when) >= 0;
+static int time_reached(u32 now, const struct due_time *due) {
+    return now - due->since >= due->wait;
+}
+
+static void set_due(struct due_time *due, u32 now, u32 wait) {
+    due->since = now;
+    due->wait = wait;
 }
 
 // The description of identifier idx in the set in force; NULL for an unknown identifier.
@@ -531,9 +544,11 @@ s32 TELEMETRY_GetMaxValue(int idx) {
     return d ? d->max : 0;
 }
 
+// The tick's protocols set these bits while the main loop takes them: both sides change the
+// word in one atomic step, so no bit set in between is lost.
 void TELEMETRY_SetUpdated(int idx) {
     if (idx < 0 || idx >= TELEM_UPDATE_SIZE * 32) return;
-    Telemetry.updated[idx / 32] |= 1u << (idx % 32);
+    __atomic_fetch_or(&Telemetry.updated[idx / 32], 1u << (idx % 32), __ATOMIC_SEQ_CST);
 }
 
 u32 TELEMETRY_IsUpdated(int val) {
@@ -548,17 +563,18 @@ u32 TELEMETRY_IsUpdated(int val) {
 }
 
 void TELEMETRY_Init(void) {
+    u32 now = CLOCK_getms();
     for (int i = 0; i < TELEM_UPDATE_SIZE; i++) {
         last_updated[i] = 0;
-        Telemetry.updated[i] = 0;
+        __atomic_store_n(&Telemetry.updated[i], 0, __ATOMIC_SEQ_CST);
     }
-    error_time = CLOCK_getms();
+    set_due(&error_time, now, 0);
     k = 0;
     for (int i = 0; i < NUM_TELEM_ALARMS; i++) {
         TELEMETRY_ResetAlarm(i);
-        alarm_time[i] = error_time;
+        set_due(&alarm_time[i], now, 0);
     }
-    music_time = error_time;
+    set_due(&music_time, now, 0);
 }
 
 void TELEMETRY_ResetAlarm(int i) {
@@ -601,20 +617,18 @@ static void check_alarm(int i) {
 void TELEMETRY_Alarm(void) {
     if (PROTOCOL_GetTelemetryState() == PROTO_TELEM_OFF) return;
     u32 now = CLOCK_getms();
-    if (time_reached(now, error_time)) {
-        for (int i = 0; i < TELEM_UPDATE_SIZE; i++) {
-            last_updated[i] = Telemetry.updated[i];
-            Telemetry.updated[i] = 0;
-        }
-        error_time = now + FRESH_PERIOD_MS;
+    if (time_reached(now, &error_time)) {
+        for (int i = 0; i < TELEM_UPDATE_SIZE; i++)
+            last_updated[i] = __atomic_exchange_n(&Telemetry.updated[i], 0, __ATOMIC_SEQ_CST);
+        set_due(&error_time, now, FRESH_PERIOD_MS);
     }
     k = (u8)((k + 1) % NUM_TELEM_ALARMS);
-    if (time_reached(now, alarm_time[k])) {
-        alarm_time[k] = now + ALARM_RECHECK_MS;
+    if (time_reached(now, &alarm_time[k])) {
+        set_due(&alarm_time[k], now, ALARM_RECHECK_MS);
         check_alarm(k);
     }
-    if (alarm_state[k] == ALARM_SOUNDING && time_reached(now, music_time)) {
-        music_time = now + ALARM_SOUND_MS;
+    if (alarm_state[k] == ALARM_SOUNDING && time_reached(now, &music_time)) {
+        set_due(&music_time, now, ALARM_SOUND_MS);
         if (k >= 3 && Model.telem_alarm[k] <= 9 + TELEMETRY_Type()) PAGE_ShowTelemetryAlarm();
         MUSIC_Play((enum Music)(MUSIC_TELEMALARM1 + k));
     }

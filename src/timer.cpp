@@ -26,16 +26,16 @@ static s32 last_time[NUM_TIMERS];
 static u8 switch_state[NUM_TIMERS];
 
 // Inactivity alarm.
-static u32 power_due;      // when the next alarm sound is due; 0 before the first check
+// The next alarm sound is due power_wait ms after power_since (an unsigned difference, right
+// for any clock value and across its wrap).
+static u32 power_since;
+static u32 power_wait;
+static u8 power_armed;     // 0 before the first check
 static u32 power_throttle; // throttle magnitude at the previous check
-static u32 power_delay;    // the delay power_due was computed with
+static u32 power_delay;    // the delay power_wait was set from
 
 static int is_prop(enum TimerType type) {
     return type == TIMER_STOPWATCH_PROP || type == TIMER_COUNTDOWN_PROP;
-}
-
-static int time_reached(u32 now, u32 when) {
-    return (s32)(now - when) >= 0;
 }
 
 // A source's value, inverted by bit 7: inputs straight from the mixer's source array, channels
@@ -194,9 +194,11 @@ const char *TIMER_Name(char *str, unsigned timer) {
 void TIMER_Power(void) {
     u32 now = CLOCK_getms();
     u32 delay = (u32)Transmitter.power_alarm * MS_PER_MINUTE;
-    if (power_due == 0 || delay != power_delay) {
-        power_due = now + delay;
+    if (!power_armed || delay != power_delay) {
+        power_since = now;
+        power_wait = delay;
         power_delay = delay;
+        power_armed = 1;
     }
     int mode24 = Transmitter.mode == MODE_2 || Transmitter.mode == MODE_4;
     int throttle_input = mode24 ? THROTTLE_MODE24 : THROTTLE_MODE13;
@@ -209,10 +211,12 @@ void TIMER_Power(void) {
     int idle = elevator <= IDLE_MOVEMENT && aileron <= IDLE_MOVEMENT && rudder <= IDLE_MOVEMENT &&
                moved <= IDLE_MOVEMENT && ScanButtons() == 0 && SPITouch_IRQ() == 0;
     if (!idle) {
-        power_due = now + delay;
-    } else if (time_reached(now, power_due)) {
+        power_since = now;
+        power_wait = delay;
+    } else if (now - power_since >= power_wait) {
         MUSIC_Play(MUSIC_SHUTDOWN);
-        power_due = now + POWER_ALARM_REPEAT_MS;
+        power_since = now;
+        power_wait = POWER_ALARM_REPEAT_MS;
     }
     power_throttle = throttle;
 }

@@ -52,9 +52,12 @@ TEST_F(DisplayConfig, MissingFileLeavesTheBuiltInTheme) {
     struct display_settings expected;
     memset(&expected, 0, sizeof(expected));
     expected.font[FONT_DEFAULT].font = 7;
-    expected.font[FONT_DEFAULT].font_color = 0xFFFF;
+    // Every text in the built-in colour, so that texts stay readable on the black screen.
+    for (int i = 0; i < NUM_LABEL_STYLES; i++)
+        expected.font[i].font_color = 0xFFFF;
     EXPECT_EQ(memcmp(&Display, &expected, sizeof(Display)), 0);
-    EXPECT_EQ(sim::Console(), "");
+    EXPECT_EQ(sim::Console(),
+              "No text styles in media/config.ini: texts are drawn in the built-in font\n");
 }
 
 TEST_F(DisplayConfig, StyleSectionsFillTheirStyle) {

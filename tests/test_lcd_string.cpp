@@ -272,18 +272,34 @@ TEST_F(LcdString, SetFontReturnsThePreviousIndex) {
     EXPECT_EQ(LCD_GetFont(), small);
 }
 
-TEST_F(LcdString, WithoutAFontNothingIsDrawnOrMeasured) {
+// No font file open (no theme, or its fonts unreadable): the built-in 5 x 7 font draws, so the
+// screen never loses its texts. Its letter A, drawn by hand:
+TEST_F(LcdString, WithoutAFontTheBuiltInFontDraws) {
+    const char *const a[7] = {".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"};
     LCD_SetFontColor(0xF800);
-    LCD_PrintStringXY(0, 0, "AB\nA");
-    LCD_PrintCharXY(0, 0, 'A');
-    EXPECT_EQ(sim::PixelsDrawn(), 0u);
+    LCD_PrintStringXY(10, 20, "AB\nA");
+    for (int row = 0; row < 7; row++)
+        for (int col = 0; col < 5; col++) {
+            u32 want = a[row][col] == '#' ? kRed : 0u;
+            EXPECT_EQ(sim::Pixel(10 + col, 20 + row), want) << col << "," << row;
+            // The second line starts at the same x, 7 rows and a gap of 2 further down.
+            EXPECT_EQ(sim::Pixel(10 + col, 29 + row), want) << col << "," << row;
+        }
+    EXPECT_EQ(sim::Pixel(15, 23), 0u); // the spacing column
+    EXPECT_NE(sim::Pixel(16, 20), 0u); // B starts after it
     u16 w = 1, h = 1;
-    LCD_GetStringDimensions((const u8 *)"AB", &w, &h);
-    EXPECT_EQ(w, 0);
-    EXPECT_EQ(h, 0);
+    LCD_GetStringDimensions((const u8 *)"AB\nA", &w, &h);
+    EXPECT_EQ(w, 12);
+    EXPECT_EQ(h, 16);
     LCD_GetCharDimensions('A', &w, &h);
-    EXPECT_EQ(w, 0);
-    EXPECT_EQ(h, 0);
+    EXPECT_EQ(w, 5);
+    EXPECT_EQ(h, 7);
+    // Outside ASCII: a question mark, the same as for '?'.
+    LCD_PrintStringXY(100, 100, "\xC3\xA9");
+    LCD_PrintStringXY(110, 100, "?");
+    for (int row = 0; row < 7; row++)
+        for (int col = 0; col < 5; col++)
+            EXPECT_EQ(sim::Pixel(100 + col, 100 + row), sim::Pixel(110 + col, 100 + row));
     EXPECT_EQ(sim::Console(), "");
 }
 
@@ -397,7 +413,9 @@ TEST_F(LcdString, BrokenFontsAreRefusedOrDrawNothing) {
         if (c.print_message) {
             EXPECT_EQ(sim::Console(), c.print_message);
         }
-        if (!c.print_message || !*c.print_message) {
+        if (!c.print_message) {
+            EXPECT_GT(sim::PixelsDrawn(), drawn); // refused: the built-in font stands in
+        } else if (!*c.print_message) {
             EXPECT_EQ(sim::PixelsDrawn(), drawn);
         }
     }

@@ -153,6 +153,30 @@ TEST_F(MixerTest, DelayRateFollowsTheMixerResult) {
     EXPECT_EQ(out(0), 10000);
 }
 
+// The trim of a delay mixer belongs to the target it moves toward: added after the delay on
+// every pass, a trim larger than the rate would carry the output away to the limit.
+TEST_F(MixerTest, DelayMovesTowardTheTrimmedTarget) {
+    sim::SetInput(INP_AILERON, 5000);
+    sim::SetInput(INP_RUDDER, 10000); // 100 %: 10 units per pass
+    Model.trims[0].src = INP_RUDDER;
+    Model.trims[0].step = 10;
+    Model.trims[0].value[0] = 5; // 5 %, 500 units: far more than the rate
+    struct Mixer delay = mixer(INP_RUDDER, 0, MUX_DELAY);
+    delay.flags |= MIXER_APPLY_TRIM;
+    set({mixer(INP_AILERON, 0), delay});
+    passes(1);
+    EXPECT_EQ(out(0), 10);
+    passes(548);
+    EXPECT_EQ(out(0), 5490);
+    passes(1);
+    EXPECT_EQ(out(0), 5500); // 5000 and the trim
+    passes(2000);
+    EXPECT_EQ(out(0), 5500);
+    sim::SetInput(INP_AILERON, -5000);
+    passes(1000);
+    EXPECT_EQ(out(0), -4500); // down at the same rate, the trim still added to the target
+}
+
 TEST_F(MixerTest, DelayInAPreviewLeavesTheDestination) {
     s32 preview[MIXER_RAW_SIZE] = {};
     preview[INP_AILERON] = 6000;

@@ -658,6 +658,7 @@ TEST_F(ModelPage, ConfirmingTheStandardMixerResetSwitchesToStandard) {
     ASSERT_TRUE(PAGE_DialogVisible());
     Tap(10 + (300 - 192) / 2 - 1 + 48, 42 + 188 - 24 - 3 + 12); // Ok, left of Cancel
     sim::Advance(300);
+    WaitForDialogs(); // a running radio starts again after the reset, binding first
     EXPECT_FALSE(PAGE_DialogVisible());
     EXPECT_EQ(Model.mixer_mode, MIXER_STANDARD);
     EXPECT_EQ(PAGE_GetID(), PAGEID_MODEL);

@@ -196,7 +196,11 @@ TEST_F(Protocol, ProtocolWithoutItsModuleIsNeverStarted) {
     Model.protocol = PROTOCOL_CFlie; // NRF24L01 is not fitted
     Model.fixed_id = 99;
     PROTOCOL_Load(0);
-    EXPECT_EQ(sim::Console(), "Module is not defined!\n");
+    EXPECT_EQ(sim::Console().rfind("Module is not defined!\n"
+                                   "CFlie needs the NRF24l01 module, which is missing: ",
+                                   0),
+              0u)
+        << sim::Console();
     EXPECT_EQ(PROTOCOL_NumChannels(), 12);
     EXPECT_EQ(PROTOCOL_CurrentID(), 0u);
     EXPECT_EQ(PROTOCOL_GetOptions(), nullptr);
@@ -508,7 +512,8 @@ TEST_F(Protocol, ModelOnAMissingModuleStaysStoppedAfterTheDialog) {
     sim::ClearConsole();
     DialogClose(GUI_IsModal(), 1);
     EXPECT_FALSE(TimerSurvives([] { PROTOCOL_CheckDialogs(); }));
-    EXPECT_EQ(sim::Console(), "Module is not defined!\n");
+    EXPECT_EQ(sim::Console(), "Module is not defined!\nDSMX needs the CYRF6936 module, which is "
+                              "missing: it did not answer when the transmitter started\n");
     EXPECT_EQ(PROTOCOL_NumChannels(), 12);
 }
 

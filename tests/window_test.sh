@@ -60,6 +60,9 @@ sleep 0.5
 if [ "$mode" = power ]; then
   xdotool key apostrophe
   wait_exit "the power key"
+  # Without a sound card: one line saying so, and nothing from the sound library's probing.
+  [ "$(grep -c '^Sound is off: ' out.txt)" -le 1 ] || fail "more than one sound line"
+  ! grep -qiE 'alsa|jack|portaudio|pcm|snd_' out.txt || fail "the sound library printed"
   echo "PASS: window 660x284, start lines printed, power key ended it with code 0"
   exit 0
 fi

@@ -156,12 +156,24 @@ static void store(const struct theme_section *s, const struct theme_key *key, u8
                   const char *section, const char *name, const char *value);
 static void set_flag(u8 flag, const char *value);
 
+static u8 styles_read;
+
 u8 CONFIG_ReadDisplay(void) {
     FONT_Reset();
     memset(&Display, 0, sizeof(Display));
     Display.font[FONT_DEFAULT].font = BUILTIN_FONT;
     Display.font[FONT_DEFAULT].font_color = BUILTIN_FONT_COLOR;
-    return (u8)CONFIG_IniParse(THEME_FILE, ini_handler, NULL);
+    styles_read = 0;
+    int result = CONFIG_IniParse(THEME_FILE, ini_handler, NULL);
+    // Without a usable theme (none, or one that is broken and sets no text style) every text
+    // would be black on the black screen: all are drawn in the built-in text colour instead,
+    // so that the transmitter stays usable.
+    if (result != 0 && !styles_read) {
+        tfp_printf("No text styles in %s: texts are drawn in the built-in font\n", THEME_FILE);
+        for (int i = 0; i < NUM_LABEL_STYLES; i++)
+            Display.font[i].font_color = BUILTIN_FONT_COLOR;
+    }
+    return (u8)result;
 }
 
 u16 get_color(const char *value) {
@@ -185,6 +197,7 @@ static int ini_handler(void *user, const char *section, const char *name, const 
                 return 0;
             }
             record += style * sizeof(struct LabelDesc);
+            styles_read = 1;
         }
         for (unsigned k = 0; k < s->num_keys; k++) {
             if (strcasecmp(name, s->keys[k].name) == 0) {

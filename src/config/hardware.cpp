@@ -40,6 +40,17 @@ static const struct hw_key module_keys[] = {
     {MODULES_SECTION, "config", HW_CONFIG},
 };
 
+// What hardware.ini said of each module's enable pin, to explain a module that is missing.
+enum enable_line {
+    ENABLE_NO_LINE,
+    ENABLE_PIN,
+    ENABLE_NONE,
+    ENABLE_BAD,
+};
+static u8 enable_line[TX_MODULE_LAST];
+static char enable_value[TX_MODULE_LAST][12];
+static u8 file_found;
+
 int get_module_index(const char *str) {
     for (int i = 0; i < TX_MODULE_LAST; i++)
         if (strcasecmp(str, MODULE_NAME[i]) == 0) return i;
@@ -64,8 +75,14 @@ static int apply(u8 kind, int module, const char *value) {
     case HW_FORCE:
         if (is_nonzero(value)) Transmitter.extra_hardware |= FORCE_MODULES;
         return 1;
-    case HW_ENABLE:
-        return MCU_SetPin(&Transmitter.module_enable[module], value) ? 1 : 0;
+    case HW_ENABLE: {
+        int ok = MCU_SetPin(&Transmitter.module_enable[module], value);
+        enable_line[module] = !ok                                           ? ENABLE_BAD
+                              : Transmitter.module_enable[module].port == 0 ? ENABLE_NONE
+                                                                            : ENABLE_PIN;
+        strlcpy(enable_value[module], value, sizeof(enable_value[module]));
+        return ok ? 1 : 0;
+    }
     case HW_HAS_PA:
         if (is_nonzero(value))
             Transmitter.module_poweramp |= (u8)(1 << module);
@@ -101,5 +118,39 @@ static int hardware_ini_handler(void *user, const char *section, const char *nam
 }
 
 void CONFIG_LoadHardware(void) {
-    CONFIG_IniParse(HARDWARE_FILE, hardware_ini_handler, NULL);
+    memset(enable_line, ENABLE_NO_LINE, sizeof(enable_line));
+    file_found = CONFIG_IniParse(HARDWARE_FILE, hardware_ini_handler, NULL) != -1;
+}
+
+// The key is written as the file has it: the module's name in lower case.
+static void enable_key(char *key, int len, int module) {
+    tfp_snprintf(key, len, "enable-%s", MODULE_NAME[module]);
+    for (char *c = key; *c; c++)
+        if (*c >= 'A' && *c <= 'Z') *c = (char)(*c - 'A' + 'a');
+}
+
+const char *CONFIG_MissingModuleReason(int module, char *str, int len) {
+    str[0] = '\0';
+    if (module < 0 || module >= TX_MODULE_LAST) return str;
+    char key[24];
+    enable_key(key, sizeof(key), module);
+    switch (enable_line[module]) {
+    case ENABLE_PIN:
+        tfp_snprintf(str, len, "it did not answer when the transmitter started");
+        break;
+    case ENABLE_NONE:
+        tfp_snprintf(str, len, HARDWARE_FILE " sets %s to None", key);
+        break;
+    case ENABLE_BAD:
+        tfp_snprintf(str, len, HARDWARE_FILE " has %s=%s, which is no pin", key,
+                     enable_value[module]);
+        break;
+    default:
+        if (!file_found)
+            tfp_snprintf(str, len, "there is no " HARDWARE_FILE);
+        else
+            tfp_snprintf(str, len, HARDWARE_FILE " has no %s line in [" MODULES_SECTION "]", key);
+        break;
+    }
+    return str;
 }

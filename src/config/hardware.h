@@ -16,6 +16,8 @@
 extern const char *const MODULE_NAME[TX_MODULE_LAST];
 
 void CONFIG_LoadHardware(void);
+// Why a module is not fitted, as one line: what hardware.ini said of its enable pin.
+const char *CONFIG_MissingModuleReason(int module, char *str, int len);
 // The module index of a name (compared without regard to case), -1 if there is none.
 int get_module_index(const char *str);
 

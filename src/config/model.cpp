@@ -861,6 +861,58 @@ static int find_record(const struct Model *m, const struct model_section *s, con
     return n - 1;
 }
 
+/* Lines for a module that is not fitted */
+
+// Without its protocol's module a model's protocol options, telemetry alarms and telemetry
+// boxes cannot be understood: their lines are kept as the file has them and written back
+// unchanged, for as long as the model keeps that protocol and the module stays missing.
+#define KEPT_OPTS_SIZE  256
+#define KEPT_ALARM_SIZE 128
+#define KEPT_NAME_SIZE  24
+
+struct kept_box {
+    u8 used;
+    u8 type;
+    u16 x, y; // the element the name belongs to, so that a moved or new one never gets it
+    char name[KEPT_NAME_SIZE];
+};
+
+static struct {
+    int protocol;
+    char opts[KEPT_OPTS_SIZE];
+    char alarms[NUM_TELEM_ALARMS][KEPT_ALARM_SIZE];
+    struct kept_box boxes[NUM_ELEMS];
+} kept;
+
+static void forget_kept_lines(void) {
+    memset(&kept, 0, sizeof(kept));
+    kept.protocol = -1;
+}
+
+static int module_missing(const struct Model *m) {
+    return m->protocol != PROTOCOL_NONE && !PROTOCOL_HasModule(m->protocol);
+}
+
+static int keeping(const struct Model *m) {
+    return module_missing(m) && (int)m->protocol == kept.protocol;
+}
+
+// Appends "name=value" to a store of lines; a line that does not fit is reported and dropped.
+static void keep_line(char *store, size_t size, const char *section, const char *name,
+                      const char *value) {
+    size_t used = strlen(store);
+    size_t need = strlen(name) + 1 + strlen(value) + 1;
+    if (used + need >= size) {
+        tfp_printf("%s: no room to keep %s=%s for the missing module\n", section, name, value);
+        return;
+    }
+    tfp_snprintf(store + used, (int)(size - used), "%s=%s\n", name, value);
+}
+
+static void keep_for_module(const struct Model *m) {
+    kept.protocol = m->protocol;
+}
+
 static int model_ini_handler(void *user, const char *section, const char *name, const char *value) {
     struct Model *m = (struct Model *)user;
     CLOCK_ResetWatchdog();
@@ -876,6 +928,11 @@ static int model_ini_handler(void *user, const char *section, const char *name, 
     int result;
     int index = find_record(m, s, section, name, &result);
     if (index < 0) return result;
+    if (s == &sections[SEC_TELEMALARM] && module_missing(m)) {
+        keep_for_module(m);
+        keep_line(kept.alarms[index], KEPT_ALARM_SIZE, section, name, value);
+        return 1;
+    }
     if (s->special) return s->special(m, section, name, value);
     const struct model_key *k = find_key(s, name);
     if (!k) return unknown_key(s, section, name);
@@ -884,9 +941,14 @@ static int model_ini_handler(void *user, const char *section, const char *name, 
 
 static int read_protocol_opts(struct Model *m, const char *section, const char *name,
                               const char *value) {
-    (void)section;
     const char **list = PROTOCOL_GetOptions();
-    if (!list) return 1;
+    if (!list) {
+        if (module_missing(m)) {
+            keep_for_module(m);
+            keep_line(kept.opts, KEPT_OPTS_SIZE, section, name, value);
+        }
+        return 1;
+    }
     struct ProtoOption opt;
     for (int k = 0; PROTOCOL_GetOption(list, k, &opt); k++) {
         if (mapstrcasecmp(opt.label, name) != 0) continue;
@@ -1107,6 +1169,10 @@ static int is_default_limit(const struct Limit *l) {
 
 static void write_protocol_opts(FILE *fh, struct Model *m) {
     const char **list = PROTOCOL_GetOptions();
+    if (!list && keeping(m) && kept.opts[0]) {
+        write_header(fh, SEC_PROTO_OPTS, 0);
+        tfp_fprintf(fh, "%s\n", kept.opts);
+    }
     if (!list) return;
     write_header(fh, SEC_PROTO_OPTS, 0);
     struct ProtoOption opt;
@@ -1176,6 +1242,10 @@ static void write_model(FILE *fh, struct Model *m) {
         write_keys(fh, m, SEC_TIMER, i);
     }
     for (int i = 0; i < NUM_TELEM_ALARMS; i++) {
+        if (!m->telem_alarm[i] && keeping(m) && kept.alarms[i][0]) {
+            write_header(fh, SEC_TELEMALARM, i);
+            tfp_fprintf(fh, "%s", kept.alarms[i]);
+        }
         if (!m->telem_alarm[i]) continue;
         write_header(fh, SEC_TELEMALARM, i);
         write_keys(fh, m, SEC_TELEMALARM, i);
@@ -1234,7 +1304,8 @@ static int elem_used(const struct elem *e) {
     return e->blob[0] || e->blob[1] || (e->blob[2] & 0x03);
 }
 
-u8 CONFIG_ReadModel(u8 model_num) {
+static u8 read_model(u8 model_num) {
+    forget_kept_lines();
     char file[PATH_LEN];
     crc32 = 0;
     Transmitter.current_model = model_num;
@@ -1288,6 +1359,13 @@ u8 CONFIG_IsModelChanged(void) {
     return Crc(&Model, sizeof(Model)) != crc32;
 }
 
+u8 CONFIG_ReadModel(u8 model_num) {
+    PROTOCOL_BeginModelChange();
+    u8 result = read_model(model_num);
+    PROTOCOL_EndModelChange();
+    return result;
+}
+
 u8 CONFIG_SaveModelIfNeeded(void) {
     if (CONFIG_IsModelChanged()) CONFIG_WriteModel(Transmitter.current_model);
     return 1;
@@ -1296,16 +1374,18 @@ u8 CONFIG_SaveModelIfNeeded(void) {
 void CONFIG_ResetModel(void) {
     u8 model_num = Transmitter.current_model;
     PROTOCOL_DeInit();
-    CONFIG_ReadModel(0);
+    PROTOCOL_BeginModelChange();
+    read_model(0);
     Transmitter.current_model = model_num;
     tfp_snprintf(Model.name, sizeof(Model.name), "Model%d", model_num);
+    PROTOCOL_EndModelChange();
 }
 
 u8 CONFIG_GetCurrentModel(void) {
     return Transmitter.current_model;
 }
 
-u8 CONFIG_ReadTemplate(const char *filename) {
+static u8 read_template(const char *filename) {
     char file[PATH_LEN];
     tfp_snprintf(file, sizeof(file), "%s/%s", TEMPLATE_DIR, filename);
     clear_model(0);
@@ -1323,6 +1403,13 @@ u8 CONFIG_ReadTemplate(const char *filename) {
     STDMIXER_Preset();
     if (Model.mixer_mode == MIXER_STANDARD) STDMIXER_SetChannelOrderByProtocol();
     return 1;
+}
+
+u8 CONFIG_ReadTemplate(const char *filename) {
+    PROTOCOL_BeginModelChange();
+    u8 result = read_template(filename);
+    PROTOCOL_EndModelChange();
+    return result;
 }
 
 static int is_ini_file(const char *name) {
@@ -1418,12 +1505,13 @@ static void read_quickpage(struct Model *m, const char *section, const char *nam
     tfp_printf("%s: Unknown page '%s' for quickpage%d\n", section, value, d - '0');
 }
 
-static int box_source(const char *section, const char *name) {
+// Telemetry names are only known with the protocol's module (they depend on its telemetry).
+static int box_source(const char *section, const char *name, int with_telemetry) {
     char str[NAME_BUF];
     if (!name[0]) return 0;
     for (int i = 0; i < NUM_TIMERS; i++)
         if (mapstrcasecmp(TIMER_Name(str, (unsigned)i), name) == 0) return i + 1;
-    for (int i = BOX_FIRST_TELEMETRY; i <= BOX_LAST_TELEMETRY; i++) {
+    for (int i = BOX_FIRST_TELEMETRY; with_telemetry && i <= BOX_LAST_TELEMETRY; i++) {
         const char *telem = TELEMETRY_Name(str, i - (BOX_FIRST_TELEMETRY - 1));
         if (telem[0] && mapstrcasecmp(telem, name) == 0) return i;
     }
@@ -1474,7 +1562,13 @@ static void read_element(struct Model *m, const char *section, const char *name,
     case ELEM_SMALLBOX:
     case ELEM_BIGBOX:
         if (count != 2) return;
-        data[5] = (s16)box_source(section, rest);
+        data[5] = (s16)box_source(section, rest, !module_missing(m));
+        if (!data[5] && rest[0] && module_missing(m) && strlen(rest) < KEPT_NAME_SIZE) {
+            struct kept_box *k = &kept.boxes[slot - m->pagecfg2.elem];
+            keep_for_module(m);
+            *k = {1, (u8)type, (u16)(data[0] & 0x1FF), (u16)(data[1] & 0x1FF), {0}};
+            strlcpy(k->name, rest, sizeof(k->name));
+        }
         break;
     case ELEM_TOGGLE:
         if (count != 5) return;
@@ -1523,6 +1617,16 @@ static const char *box_source_name(char *str, size_t len, unsigned src) {
     return INPUT_SourceNameReal(str, len, src - BOX_CHANNEL_OFFSET);
 }
 
+// A box whose telemetry name was kept for a missing module keeps it while it stays in place.
+static const char *box_name(const struct Model *m, int i, char *str, size_t len) {
+    const struct elem *e = &m->pagecfg2.elem[i];
+    const struct kept_box *k = &kept.boxes[i];
+    if (!e->src && k->used && keeping(m) && k->type == elem_type(e) && k->x == elem_x(e) &&
+        k->y == elem_y(e))
+        return k->name;
+    return box_source_name(str, len, e->src);
+}
+
 static void write_layout(FILE *fh, const struct Model *m) {
     char str[NAME_BUF];
     tfp_fprintf(fh, "[%s]\n", LAYOUT_SECTION);
@@ -1537,7 +1641,7 @@ static void write_layout(FILE *fh, const struct Model *m) {
         switch (type) {
         case ELEM_SMALLBOX:
         case ELEM_BIGBOX:
-            tfp_fprintf(fh, "%s=%d,%d,%s\n", name, x, y, box_source_name(str, sizeof(str), e->src));
+            tfp_fprintf(fh, "%s=%d,%d,%s\n", name, x, y, box_name(m, i, str, sizeof(str)));
             break;
         case ELEM_TOGGLE: {
             int third = INPUT_NumSwitchPos(e->src & 0x7F) == 2 ? 0 : e->extra[2];

@@ -143,6 +143,14 @@ void PROTOCOL_Load(int no_dlg) {
         PROTO_Cmds = NULL;
         loaded_protocol = Model.protocol;
         tfp_printf("Module is not defined!\n");
+        char why[80];
+        int module = get_module(Model.protocol);
+        if (missing_modules[module])
+            strlcpy(why, "it did not answer when the transmitter started", sizeof(why));
+        else
+            CONFIG_MissingModuleReason(module, why, sizeof(why));
+        tfp_printf("%s needs the %s module, which is missing: %s\n", ProtocolNames[Model.protocol],
+                   MODULE_NAME[module], why);
         return;
     }
     int protocol = Model.protocol;
@@ -170,6 +178,36 @@ void PROTOCOL_Init(u8 force) {
         PROTO_Cmds(PROTOCMD_INIT);
     else
         CLOCK_StopTimer();
+}
+
+// Replacing Model is many writes: the tick must see neither the protocol nor the mixer work on
+// a model half old and half new. Changes may nest; the outermost end restarts a protocol that
+// was running, so that it starts over on the new model (with its safety check).
+static volatile u8 model_change_depth;
+static u8 restart_after_change;
+
+void PROTOCOL_BeginModelChange(void) {
+    if (model_change_depth == 0) {
+        // Running or waiting for safe sources: stopped now, started again at the end. The
+        // flags of a protocol not started (the module dialog's among them) stay.
+        restart_after_change = (proto_state & PSTATE_LOADED) != 0;
+        if (restart_after_change)
+            PROTOCOL_DeInit();
+        else
+            CLOCK_StopTimer();
+    }
+    __atomic_add_fetch(&model_change_depth, 1, __ATOMIC_SEQ_CST);
+}
+
+void PROTOCOL_EndModelChange(void) {
+    if (model_change_depth == 0) return;
+    if (__atomic_sub_fetch(&model_change_depth, 1, __ATOMIC_SEQ_CST) != 0) return;
+    if (restart_after_change) PROTOCOL_Init(0);
+    restart_after_change = 0;
+}
+
+int PROTOCOL_ModelChanging(void) {
+    return __atomic_load_n(&model_change_depth, __ATOMIC_SEQ_CST) != 0;
 }
 
 u8 PROTOCOL_WaitingForSafe(void) {

@@ -7,6 +7,8 @@
 //   PROTOCOL_InitModules   start-up probe of every configured module, then the first start
 //   PROTOCOL_Init          (re)start the model's protocol, unless a safety source is unsafe
 //   PROTOCOL_DeInit        stop it (timer first)
+//   PROTOCOL_BeginModelChange / EndModelChange   around every replacement of Model: the
+//                          protocol stops and the tick's mixer pass is held until the end
 //   PROTOCOL_Load          select the handler of Model.protocol without starting it
 //   PROTOCOL_CheckDialogs  module, safety and binding dialogs, every user-interface tick
 //   PROTOCOL_Bind, PROTOCOL_SetBindState, PROTOCOL_Binding, PROTOCOL_SticksMoved   binding
@@ -147,6 +149,9 @@ struct ProtoOption {
 
 void PROTOCOL_Init(u8 force);
 void PROTOCOL_DeInit(void);
+void PROTOCOL_BeginModelChange(void);
+void PROTOCOL_EndModelChange(void);
+int PROTOCOL_ModelChanging(void);
 void PROTOCOL_Load(int no_dlg);
 void PROTOCOL_InitModules(void);
 void PROTOCOL_CheckDialogs(void);

@@ -434,7 +434,199 @@ Ala delta
 Heli sin barra
 :Heli Standard
 Heli estándar
+:Move Up
+Subir
+:Move Down
+Bajar
+:Copy To
+Copiar a
+:Insert
+Insertar
+:Remove
+Quitar
+:New
+Nuevo
+:CYC
+CIC
+:COL
+COL
+:Src
+Orig
+:Curve
+Curva
+:Scale%s
+Esc%s
+:Offset
+Desv.
+:Switch1
+Interr1
+:Switch2
+Interr2
+:High-Rate
+Alto
+:Mid-Rate
+Medio
+:Low-Rate
+Bajo
+:Linked
+Enlazado
+:Mixers
+Mezcl
+:Page
+Pág.
+:Switch
+Interr
+:Mux
+Modo
+:Trim
+Trim
+:No Trim
+Sin trim
+:replace
+reempl.
+:mult
+mult
+:add
+sumar
+:max
+máx
+:min
+mín
+:delay
+retardo
+:Need %d free mixers, but only %d\nare available.\nNothing was changed.
+Se necesitan %d mezcladores libres,\nsolo hay %d disponibles.\nNo se ha cambiado nada.
+:Revert
+Revertir
+:Safe Val
+Val. seg.
+:Min Limit
+Límite mín
+:Max Limit
+Límite máx
+:Speed
+Velocidad
+:Reversed
+Invertido
+:Smooth
+Suavizar
 :Yes
 Sí
 :No
 No
+:Point
+Punto
+:Pos/Neg
+Pos/Neg
+:Value
+Valor
+:Symmetric
+Simétr.
+:Pos
+Pos
+:Neg
+Neg
+
+# Páginas del modelo: mezcla estándar, cronos, trims, telemetría, registro
+:PIT
+PASO
+:Idle Up 1
+Ralentí+ 1
+:Idle Up 2
+Ralentí+ 2
+:Thr hold
+Bloq. gas
+:PIT Mix
+Mezcla PASO
+:Servo
+Servo
+:Fly mode
+Modo vuelo
+:D/R&Exp -AIL
+D/R&Exp -ALE
+:D/R&Exp -ELE
+D/R&Exp -PROF
+:D/R&Exp -RUD
+D/R&Exp -DIR
+:Hold position
+Posición bloq.
+:LIN
+LIN
+:AUX2
+AUX2
+:Mode
+Modo
+:Enabled
+Activo
+:L
+B
+:M
+M
+:H
+A
+:Manual
+Manual
+:Auto
+Auto
+:Timer%d
+Crono%d
+:Reset sw
+Int. reinic.
+:Start
+Inicio
+:Control
+Control
+:stopwatch
+cronómetro
+:stop-prop
+crono-prop
+:countdown
+cuenta atrás
+:cntdn-prop
+cta-prop
+:permanent
+permanente
+:Set to
+Fijar
+:actual value
+valor actual
+:value to add or set
+valor a sumar o fijar
+:Hour
+Hora
+:Minute
+Minuto
+:Second
+Segundo
+:Add
+Sumar
+:Set
+Fijar
+:resulting value
+valor resultante
+:Input
+Entrada
+:Trim -
+Trim -
+:Trim +
+Trim +
+:Trim Step
+Paso trim
+:Momentary
+Pulsador
+:Toggle
+Conmutar
+:On/Off
+Sí/No
+:Alarm
+Alarma
+:Enable
+Activar
+:Sample Rate
+Frecuencia
+:%d bytes left
+%d bytes libres
+:Select
+Elegir
+:All
+Todos

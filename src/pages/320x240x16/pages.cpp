@@ -4,6 +4,16 @@
 #include "config/model.h"
 #include "protocol/protocol.h"
 #include "telemetry.h"
+#include "pages/320x240x16/standard/curves_page.h"
+#include "pages/320x240x16/standard/drexp_page.h"
+#include "pages/320x240x16/standard/failsafe_page.h"
+#include "pages/320x240x16/standard/gyrosense_page.h"
+#include "pages/320x240x16/standard/reverse_page.h"
+#include "pages/320x240x16/standard/subtrim_page.h"
+#include "pages/320x240x16/standard/swash_page.h"
+#include "pages/320x240x16/standard/switchassign_page.h"
+#include "pages/320x240x16/standard/throhold_page.h"
+#include "pages/320x240x16/standard/traveladj_page.h"
 
 #include <string.h>
 
@@ -34,46 +44,46 @@ struct pagemem pagemem;
 const struct page pages[PAGEID_LAST] = {
     {PAGE_MainInit, PAGE_MainEvent, PAGE_MainExit, "Main page"},
     {PAGE_MenuInit, NULL, NULL, "Main menu"},
-    {page_unavailable_init, NULL, NULL, "Set permanent timer"}, // not built yet
-    {page_unavailable_init, NULL, NULL, "Touch Test"},          // not built yet
+    {PAGE_SetTimerInit, NULL, PAGE_SetTimerExit, "Set permanent timer"},
+    {page_unavailable_init, NULL, NULL, "Touch Test"}, // not built yet
     {PAGE_ModelMenuInit, NULL, NULL, "Model menu"},
     {PAGE_TxMenuInit, NULL, NULL, "Transmitter menu"},
     {PAGE_USBInit, PAGE_USBEvent, PAGE_USBExit, "USB"},
     {page_unavailable_init, NULL, NULL, "Debuglog"}, // not built yet
     {PAGE_ModelInit, PAGE_ModelEvent, NULL, "Model setup"},
-    {page_unavailable_init, NULL, NULL, "Mixer"},              // not built yet
-    {page_unavailable_init, NULL, NULL, "Reverse"},            // not built yet
-    {page_unavailable_init, NULL, NULL, "D/R & Exp"},          // not built yet
-    {page_unavailable_init, NULL, NULL, "Subtrim"},            // not built yet
-    {page_unavailable_init, NULL, NULL, "Travel adjust"},      // not built yet
-    {page_unavailable_init, NULL, NULL, "Throttle curves"},    // not built yet
-    {page_unavailable_init, NULL, NULL, "Pitch curves"},       // not built yet
-    {page_unavailable_init, NULL, NULL, "Throttle hold"},      // not built yet
-    {page_unavailable_init, NULL, NULL, "Gyro sense"},         // not built yet
-    {page_unavailable_init, NULL, NULL, "Swash"},              // not built yet
-    {page_unavailable_init, NULL, NULL, "Fail-safe"},          // not built yet
-    {page_unavailable_init, NULL, NULL, "Switch assignment"},  // not built yet
-    {page_unavailable_init, NULL, NULL, "Timers"},             // not built yet
-    {page_unavailable_init, NULL, NULL, "Telemetry config"},   // not built yet
-    {page_unavailable_init, NULL, NULL, "Trims"},              // not built yet
-    {page_unavailable_init, NULL, NULL, "Datalog"},            // not built yet
+    {PAGE_MixerInit, NULL, PAGE_MixerExit, "Mixer"},
+    {PAGE_ReverseInit, NULL, NULL, "Reverse"},
+    {PAGE_DrExpInit, PAGE_DrExpCurvesEvent, NULL, "D/R & Exp"},
+    {PAGE_SubtrimInit, NULL, NULL, "Subtrim"},
+    {PAGE_TravelAdjInit, NULL, NULL, "Travel adjust"},
+    {PAGE_ThroCurvesInit, PAGE_CurvesEvent, NULL, "Throttle curves"},
+    {PAGE_PitCurvesInit, PAGE_CurvesEvent, NULL, "Pitch curves"},
+    {PAGE_ThroHoldInit, NULL, NULL, "Throttle hold"},
+    {PAGE_GyroSenseInit, NULL, NULL, "Gyro sense"},
+    {PAGE_SwashInit, NULL, NULL, "Swash"},
+    {PAGE_FailSafeInit, NULL, NULL, "Fail-safe"},
+    {PAGE_SwitchAssignInit, NULL, NULL, "Switch assignment"},
+    {PAGE_TimerInit, PAGE_TimerEvent, NULL, "Timers"},
+    {PAGE_TelemconfigInit, PAGE_TelemconfigEvent, NULL, "Telemetry config"},
+    {PAGE_TrimInit, NULL, NULL, "Trims"},
+    {PAGE_DatalogInit, PAGE_DatalogEvent, NULL, "Datalog"},
     {page_unavailable_init, NULL, NULL, "Main page config"},   // not built yet
     {page_unavailable_init, NULL, NULL, "Transmitter config"}, // not built yet
     {page_unavailable_init, NULL, NULL, "Channel monitor"},    // not built yet
-    {page_unavailable_init, NULL, NULL, "Telemetry monitor"},  // not built yet
-    {page_unavailable_init, NULL, NULL, "Range Test"},         // not built yet
-    {page_unavailable_init, NULL, NULL, "Input monitor"},      // not built yet
-    {page_unavailable_init, NULL, NULL, "Button monitor"},     // not built yet
-    {page_unavailable_init, NULL, NULL, "Scanner"},            // not built yet
+    {PAGE_TelemtestInit, PAGE_TelemtestEvent, NULL, "Telemetry monitor"},
+    {page_unavailable_init, NULL, NULL, "Range Test"},     // not built yet
+    {page_unavailable_init, NULL, NULL, "Input monitor"},  // not built yet
+    {page_unavailable_init, NULL, NULL, "Button monitor"}, // not built yet
+    {page_unavailable_init, NULL, NULL, "Scanner"},        // not built yet
     {PAGE_SplashInit, PAGE_SplashEvent, PAGE_SplashExit, "Welcome"},
-    {page_unavailable_init, NULL, NULL, NULL}, // limit editor, not built yet
-    {page_unavailable_init, NULL, NULL, NULL}, // mixer templates, not built yet
-    {page_unavailable_init, NULL, NULL, NULL}, // curve editor, not built yet
+    {PAGE_EditLimitsInit, NULL, NULL, NULL},
+    {PAGE_MixTemplateInit, PAGE_MixTemplateEvent, NULL, NULL},
+    {PAGE_EditCurvesInit, NULL, NULL, NULL},
     {PAGE_LoadSaveInit, NULL, NULL, NULL},
-    {page_unavailable_init, NULL, NULL, NULL}, // reorder list, not built yet
+    {PAGE_ReorderInit, NULL, NULL, NULL},
     {PAGE_LanguageInit, NULL, NULL, "Select Language"},
     {page_unavailable_init, NULL, NULL, NULL}, // stick calibration, not built yet
-    {page_unavailable_init, NULL, NULL, NULL}, // trim editor, not built yet
+    {PAGE_TrimEditInit, NULL, NULL, NULL},     // trim editor
     {page_unavailable_init, NULL, NULL, NULL}, // toggle icon editor, not built yet
     {PAGE_ModelProtoInit, NULL, NULL, NULL},
     {PAGE_ModelConfigInit, NULL, NULL, NULL},

@@ -25,6 +25,18 @@
 #include "pages/320x240x16/model_page.h"
 #include "pages/320x240x16/model_config.h"
 #include "pages/320x240x16/model_loadsave.h"
+#include "pages/320x240x16/reorder_list.h"
+#include "pages/320x240x16/advanced/mixer_page.h"
+#include "pages/320x240x16/advanced/mixer_setup.h"
+#include "pages/320x240x16/advanced/mixer_limits.h"
+#include "pages/320x240x16/advanced/mixer_curves.h"
+#include "pages/320x240x16/standard/common_standard.h"
+#include "pages/320x240x16/datalog_page.h"
+#include "pages/320x240x16/set_timer_page.h"
+#include "pages/320x240x16/telemconfig_page.h"
+#include "pages/320x240x16/telemtest_page.h"
+#include "pages/320x240x16/timer_page.h"
+#include "pages/320x240x16/trim_page.h"
 
 // Build target and revision, shown on the splash and USB pages.
 #define FIRMWARE_VERSION "emu_zarn8-176841d"
@@ -140,6 +152,19 @@ struct gui_objs {
         struct modelpage_obj modelpage;
         struct modelcfg_obj modelcfg;
         struct modelload_obj modelload;
+        struct reorder_obj reorder;
+        struct mixer_obj mixer;
+        struct mixtemplate_obj mixtemplate;
+        struct limit_obj limit;
+        struct curve_obj curve;
+        union stdmix_obj stdmix;
+        struct timer_obj timer;
+        struct settimer_obj settimer;
+        struct trim_obj trim;
+        struct trimedit_obj trimedit;
+        struct telemconfig_obj telemconfig;
+        struct telemtest_obj telemtest;
+        struct datalog_obj datalog;
     } u;
 };
 
@@ -150,6 +175,12 @@ struct pagemem {
         struct usb_page usb_page;
         struct splash_page splash_page;
         struct model_page model_page;
+        struct mixer_page mixer_page;
+        struct stdmix_page stdmix_page;
+        struct permanent_timer permanent_timer;
+        struct trim_page trim_page;
+        struct telemtest_page telemtest_page;
+        struct datalog_page datalog_page;
     } u;
     u8 modal_page;
 };

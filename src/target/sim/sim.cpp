@@ -197,6 +197,7 @@ void Reset(u32 start_ms) {
     EMU_ResetHardware();
     FONT_Reset(); // the open font belongs to the file system of the test before
     FCACHE_Forget();
+    EMU_WatchdogHook = nullptr;
     priority_ready = 0;
 }
 
@@ -247,6 +248,11 @@ void Advance(u32 ms) {
     }
     run_until_us = st.now_us + (u64)ms * 1000;
     give_turn(true);
+}
+
+void TickOnWatchdog(bool on) {
+    void (*tick_one_ms)(void) = [] { pass_time(1000); };
+    EMU_WatchdogHook = on ? tick_one_ms : nullptr;
 }
 
 void Schedule(u32 at_ms, void (*fn)(void)) {

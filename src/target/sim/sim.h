@@ -40,6 +40,11 @@ void Pause(u32 ms);
 // whichever side is running; for changing inputs while the firmware waits.
 void Schedule(u32 at_ms, void (*fn)(void));
 
+// While on, every watchdog feed of the firmware (once per line of a file it reads, for example)
+// lets one millisecond pass with its tick work, as a real tick would interrupt the work there.
+// Off after Reset.
+void TickOnWatchdog(bool on);
+
 // Firmware boot: runs the entry point until ms have passed or it ended.
 void Boot(u32 ms);
 bool Running();

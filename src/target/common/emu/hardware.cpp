@@ -134,8 +134,11 @@ void EMU_SetStickPositions(void) {
         gui.throttle = 0;
 }
 
+void (*EMU_WatchdogHook)(void);
+
 // The first feed after the window came up puts the sticks at their start positions.
 void CLOCK_ResetWatchdog(void) {
+    if (EMU_WatchdogHook) EMU_WatchdogHook();
     if (!gui.init) return;
     gui.init = 0;
     EMU_SetStickPositions();
@@ -155,6 +158,24 @@ u32 EMU_PixelsDrawn(void) {
     return pixels_drawn;
 }
 
+// The rectangle of the pixels stored since it was last taken (x1 < x0 when none).
+static int dirty_x0 = LCD_WIDTH, dirty_y0 = LCD_HEIGHT, dirty_x1 = -1, dirty_y1 = -1;
+
+static void mark_dirty(int x0, int y, int x1) {
+    if (x0 < dirty_x0) dirty_x0 = x0;
+    if (x1 > dirty_x1) dirty_x1 = x1;
+    if (y < dirty_y0) dirty_y0 = y;
+    if (y > dirty_y1) dirty_y1 = y;
+}
+
+int EMU_TakeDirtyRect(int *x, int *y, int *w, int *h) {
+    if (dirty_x1 < dirty_x0) return 0;
+    *x = dirty_x0, *y = dirty_y0;
+    *w = dirty_x1 - dirty_x0 + 1, *h = dirty_y1 - dirty_y0 + 1;
+    dirty_x0 = LCD_WIDTH, dirty_y0 = LCD_HEIGHT, dirty_x1 = -1, dirty_y1 = -1;
+    return 1;
+}
+
 int EMU_TakeImageChanged(void) {
     int changed = image_changed;
     image_changed = 0;
@@ -164,6 +185,7 @@ int EMU_TakeImageChanged(void) {
 void LCD_DrawPixel(unsigned int color) {
     pixels_drawn++;
     if (gui.x < LCD_WIDTH && gui.y < LCD_HEIGHT) {
+        mark_dirty(gui.x, gui.y, gui.x);
         u8 *p = &gui.image[(gui.y * LCD_WIDTH + gui.x) * 3];
         p[0] = (u8)((color >> 8) & 0xF8);
         p[1] = (u8)((color >> 3) & 0xFC);
@@ -185,6 +207,7 @@ static void put_row_run(const u16 *colors, unsigned color, unsigned count) {
         pixels_drawn += run;
         if (gui.y < LCD_HEIGHT && gui.x < LCD_WIDTH) {
             unsigned shown = gui.x + run <= LCD_WIDTH ? run : LCD_WIDTH - gui.x;
+            mark_dirty(gui.x, gui.y, gui.x + (int)shown - 1);
             u8 *p = &gui.image[(gui.y * LCD_WIDTH + gui.x) * 3];
             if (colors) {
                 for (unsigned i = 0; i < shown; i++, p += 3) {

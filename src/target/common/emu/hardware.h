@@ -38,6 +38,9 @@ enum EmuKey {
 #define EMU_IMAGE_Y 22 // the screen's top edge in the window
 
 void EMU_ResetHardware(void);
+// Called at every watchdog feed when set: the simulated host runs the tick there, as a real
+// tick would interrupt a long piece of work.
+extern void (*EMU_WatchdogHook)(void);
 // The button bit a key stands for (Shift held or not), or -1.
 int EMU_KeyButton(int key, int shift);
 // A key that is not a button: power, a stick step or a switch flip. Returns 1 if it was one.
@@ -57,5 +60,7 @@ s32 EMU_ReadInput(int channel);
 u32 EMU_PixelsDrawn(void);
 // Whether the image changed since the last call, clearing the mark.
 int EMU_TakeImageChanged(void);
+// The rectangle of every pixel stored since the last call (0 when none), clearing it.
+int EMU_TakeDirtyRect(int *x, int *y, int *w, int *h);
 
 #endif

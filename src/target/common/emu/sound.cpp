@@ -1,11 +1,15 @@
 // The buzzer as a PortAudio stream: one period of a sine wave repeated for each note. Any
-// failure disables sound for the rest of the run; the emulator goes on silently.
+// failure disables sound for the rest of the run with one console line; the emulator goes on
+// silently. The sound library and the drivers below it report every device they probe on the
+// error output, so that output is closed while they work.
 
 #include "common.h"
 
 #include <math.h>
 #include <portaudio.h>
+#include <fcntl.h>
 #include <string.h>
+#include <unistd.h>
 
 #define SAMPLE_RATE       44100
 #define FRAMES_PER_BUFFER 64
@@ -22,29 +26,74 @@ struct paTestData {
 };
 
 static struct paTestData paData;
+static int saved_stderr = -1;
 
-static void disable_sound(const char *message) {
-    tfp_printf("%s", message);
+static void quiet_begin(void) {
+    fflush(stderr);
+    saved_stderr = dup(STDERR_FILENO);
+    int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null_fd >= 0) {
+        dup2(null_fd, STDERR_FILENO);
+        close(null_fd);
+    }
+}
+
+static void quiet_end(void) {
+    if (saved_stderr < 0) return;
+    fflush(stderr);
+    dup2(saved_stderr, STDERR_FILENO);
+    close(saved_stderr);
+    saved_stderr = -1;
+}
+
+static void disable_sound(const char *why) {
+    tfp_printf("Sound is off: %s\n", why);
     paData.enable = 0;
+    quiet_begin();
     Pa_Terminate();
+    quiet_end();
+}
+
+static int paCallback(const void *input, void *output, unsigned long frames,
+                      const PaStreamCallbackTimeInfo *time_info, PaStreamCallbackFlags flags,
+                      void *user);
+
+// Opening and closing a stream at start finds a device that is listed but cannot play.
+static PaError try_stream(void) {
+    PaStream *stream = NULL;
+    PaError err = Pa_OpenStream(&stream, NULL, &paData.outputParameters, SAMPLE_RATE,
+                                FRAMES_PER_BUFFER, paClipOff, paCallback, NULL);
+    if (err == paNoError) Pa_CloseStream(stream);
+    return err;
 }
 
 void SOUND_Init(void) {
     memset(&paData, 0, sizeof(paData));
-    if (Pa_Initialize() != paNoError) {
-        disable_sound("Sound initialization failed.  Disabling sound\n");
+    quiet_begin();
+    PaError err = Pa_Initialize();
+    PaDeviceIndex device = err == paNoError ? Pa_GetDefaultOutputDevice() : paNoDevice;
+    const PaDeviceInfo *info = device != paNoDevice ? Pa_GetDeviceInfo(device) : NULL;
+    if (info) {
+        paData.outputParameters.device = device;
+        paData.outputParameters.channelCount = 2;
+        paData.outputParameters.sampleFormat = paFloat32;
+        paData.outputParameters.suggestedLatency = info->defaultLowOutputLatency;
+        paData.outputParameters.hostApiSpecificStreamInfo = NULL;
+        err = try_stream();
+    }
+    quiet_end();
+    if (err != paNoError && !info) {
+        disable_sound("the sound library could not start");
         return;
     }
-    PaDeviceIndex device = Pa_GetDefaultOutputDevice();
-    if (device == paNoDevice) {
-        disable_sound("Error: No default output device.\n");
+    if (!info) {
+        disable_sound("no sound output device");
         return;
     }
-    paData.outputParameters.device = device;
-    paData.outputParameters.channelCount = 2;
-    paData.outputParameters.sampleFormat = paFloat32;
-    paData.outputParameters.suggestedLatency = Pa_GetDeviceInfo(device)->defaultLowOutputLatency;
-    paData.outputParameters.hostApiSpecificStreamInfo = NULL;
+    if (err != paNoError) {
+        disable_sound("the sound output device cannot play");
+        return;
+    }
     paData.enable = 1;
 }
 
@@ -100,12 +149,14 @@ void SOUND_Start(unsigned msec, u16 (*next_note_cb)(void)) {
     paData.duration = (u32)((u64)msec * SAMPLE_RATE / 1000);
     paData.phase = 0;
     if (paData.duration == 0) paData.duration = 1;
+    quiet_begin();
     PaError err = Pa_OpenStream(&paData.stream, NULL, &paData.outputParameters, SAMPLE_RATE,
                                 FRAMES_PER_BUFFER, paClipOff, paCallback, (void *)next_note_cb);
     if (err == paNoError) err = Pa_StartStream(paData.stream);
+    quiet_end();
     if (err != paNoError) {
         paData.stream = NULL;
-        disable_sound("Sound Failed.  Disabling\n");
+        disable_sound("the sound output stopped working");
     }
 }
 
