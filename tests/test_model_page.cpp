@@ -797,7 +797,9 @@ TEST_F(ModelPage, SwashPlateSettings) {
 TEST_F(ModelPage, ProtocolOptionsStepByTheirRanges) {
     BootModel(kFrskyModel);
     OpenModelPage();
-    EXPECT_TRUE(ShowsSelector(136, 148, "FrskyX", true));
+    // Marked "!" while this firmware does not send it yet.
+    EXPECT_TRUE(
+        ShowsSelector(136, 148, PROTOCOL_HasRadio(PROTOCOL_FRSKYX) ? "FrskyX" : "!FrskyX", true));
     TapCentre(&Gui()->protocol);
     ASSERT_EQ(PAGE_GetID(), PAGEID_PROTOCFG);
     struct modelcfg_obj *cfg = &gui_objs.u.modelcfg;

@@ -142,10 +142,13 @@ void PAGE_ModelEvent(void) {
 const char *MODELPAGE_ProtocolText(char *str, int len, unsigned protocol) {
     if (protocol == PROTOCOL_NONE || protocol >= PROTOCOL_COUNT) {
         strlcpy(str, _tr("None"), (size_t)len);
-    } else if (PROTOCOL_HasModule((int)protocol)) {
-        strlcpy(str, ProtocolNames[protocol], (size_t)len);
-    } else {
+    } else if (!PROTOCOL_HasModule((int)protocol)) {
         tfp_snprintf(str, len, "*%s", ProtocolNames[protocol]);
+    } else if (!PROTOCOL_HasRadio((enum Protocols)protocol)) {
+        // This firmware does not send this protocol yet (the console says so when it starts).
+        tfp_snprintf(str, len, "!%s", ProtocolNames[protocol]);
+    } else {
+        strlcpy(str, ProtocolNames[protocol], (size_t)len);
     }
     return str;
 }
