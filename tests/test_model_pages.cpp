@@ -666,4 +666,21 @@ TEST_F(ModelPages, WithoutALogFileThePageShowsNoRoomAndCreatesNone) {
     EXPECT_FALSE(std::filesystem::exists(root + "/datalog.bin"));
 }
 
+TEST_F(ModelPages, TrimButtonStepsPassOverButtonsThatAreNotFitted) {
+    BootModel4();
+    Model.trims[0].step = 1;
+    Model.trims[0].pos = 2;
+    Transmitter.ignore_buttons = (1u << 3) | (1u << 4);
+    Open(PAGEID_TRIMEDIT, 0);
+    guiTextSelect_t &pos = gui_objs.u.trimedit.value[3];
+    Arrow(pos, 1);
+    EXPECT_EQ(pagemem.u.trim_page.trim.pos, 5);
+    // Every button above ignored: the step ends where it is.
+    Transmitter.ignore_buttons = ~0u << 6;
+    Arrow(pos, 1);
+    EXPECT_EQ(pagemem.u.trim_page.trim.pos, 5);
+    Arrow(pos, -1);
+    EXPECT_EQ(pagemem.u.trim_page.trim.pos, 4);
+}
+
 } // namespace

@@ -534,4 +534,42 @@ TEST_F(StdPages, HelicopterSetUpThroughThePagesFliesLikeTheRecordsSetByHand) {
     EXPECT_EQ(channels(by_pages)[3], -10000);
 }
 
+TEST_F(StdPages, ThrottlePageOpenedInTheHoldModeKeepsToTheFlightModes) {
+    LoadHeli();
+    Open(PAGEID_PITCURVES);
+    for (int i = 0; i < 4; i++)
+        Arrow(G().curves.mode, 1);
+    ASSERT_EQ(SelText(G().curves.mode), "Thr hold");
+    Press(EXIT);
+    Open(PAGEID_THROCURVES);
+    EXPECT_EQ(SelText(G().curves.mode), "Idle Up 2");
+    EXPECT_TRUE(OBJ_IS_HIDDEN(&G().curves.hold.header));
+    Arrow(G().curves.mode, 1);
+    EXPECT_EQ(SelText(G().curves.mode), "Idle Up 2");
+    EXPECT_EQ(Mixers(mapped_std_channels.throttle).size(), 3u);
+    EXPECT_EQ(pagemem.u.stdmix_page.cur_mixer, pagemem.u.stdmix_page.mixer_ptr[2]);
+}
+
+TEST_F(StdPages, RateColumnsWithoutAMixerShowAndEditNothing) {
+    LoadHeli();
+    // The elevator's third rate is gone, its switch still has three positions.
+    std::vector<struct Mixer> ele = Mixers(mapped_std_channels.elev);
+    ASSERT_EQ(ele.size(), 3u);
+    MIXER_SetMixers(ele.data(), 2);
+    Open(PAGEID_DREXP);
+    while (SelText(G().drexp.src) != "AIL")
+        Arrow(G().drexp.src, -1);
+    ASSERT_FALSE(OBJ_IS_HIDDEN(&G().drexp.rate[2].header));
+    Arrow(G().drexp.src, 1);
+    ASSERT_EQ(SelText(G().drexp.src), "ELE");
+    EXPECT_TRUE(OBJ_IS_HIDDEN(&G().drexp.rate[2].header));
+    EXPECT_TRUE(OBJ_IS_HIDDEN(&G().drexp.graph[2].header));
+    EXPECT_EQ(SelText(G().drexp.rate[2]), "");
+    std::vector<struct Mixer> before = Mixers(mapped_std_channels.elev);
+    Tap(216 + 96 - 8, 76 + 8); // where its rate would be
+    std::vector<struct Mixer> after = Mixers(mapped_std_channels.elev);
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(memcmp(after.data(), before.data(), sizeof(struct Mixer) * after.size()), 0);
+}
+
 } // namespace
