@@ -13,7 +13,7 @@ count() { # case passes
   valgrind --tool=callgrind --callgrind-out-file=/dev/null "$bench" "$build" --passes "$1" "$2" 2>&1 |
     sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
 }
-for what in full one; do
+for what in full one editor preview; do
   base=$(count "$what" 0)
   many=$(count "$what" 100)
   echo "callgrind: $what: $(( (many - base) / 100 )) instructions per pass"

@@ -62,8 +62,22 @@ const char *const kTitles[PAGEID_LAST] = {
 bool built(int page) {
     return page == PAGEID_MAIN || page == PAGEID_MENU || page == PAGEID_MODELMNU ||
            page == PAGEID_TXMENU || page == PAGEID_USB || page == PAGEID_SPLASH ||
-           page == PAGEID_LANGUAGE || (page >= PAGEID_REVERSE && page <= PAGEID_DATALOG) ||
+           page == PAGEID_LANGUAGE || page == PAGEID_MODEL || page == PAGEID_LOADSAVE ||
+           page == PAGEID_PROTOCFG || page == PAGEID_TYPECFG || page == PAGEID_TRAINCFG ||
+           page == PAGEID_MIXER || (page >= PAGEID_REVERSE && page <= PAGEID_DATALOG) ||
            page == PAGEID_SETTIMER || page == PAGEID_TELEMMON || page == PAGEID_TRIMEDIT;
+}
+
+// Pages without a name in the table that show a title of their own.
+bool names_itself(int page) {
+    return page == PAGEID_LOADSAVE || page == PAGEID_PROTOCFG || page == PAGEID_TYPECFG ||
+           page == PAGEID_TRAINCFG || page == PAGEID_TRIMEDIT;
+}
+
+// Editors that work on what the page opening them hands over; their own tests cover them.
+bool opened_by_caller(int page) {
+    return page == PAGEID_EDITLIMIT || page == PAGEID_MIXTEMPL || page == PAGEID_EDITCURVE ||
+           page == PAGEID_REORDER;
 }
 
 class Pages : public PageTest {
@@ -90,14 +104,14 @@ TEST_F(Pages, EveryPageOfTheTableOpensWithItsHeaderAndCloses) {
     BootToMain();
     for (int page = 1; page < PAGEID_LAST; page++) {
         if (page == PAGEID_SPLASH) continue; // it leads on to the main page by itself
+        if (opened_by_caller(page)) continue;
         SCOPED_TRACE(std::to_string(page) + " " + kTitles[page]);
         for (bool by_icon : {true, false}) {
             PAGE_PushByID((enum PageID)page, 0); // as the page that opens it does
             sim::Advance(300);
             ASSERT_EQ(PAGE_GetID(), page);
             EXPECT_TRUE(ExitIconShown());
-            // The trim editor names itself.
-            EXPECT_EQ(TitlePixels() > 0, kTitles[page][0] != '\0' || page == PAGEID_TRIMEDIT);
+            EXPECT_EQ(TitlePixels() > 0, kTitles[page][0] != '\0' || names_itself(page));
             if (!built(page)) {
                 EXPECT_GT(NotAvailablePixels(), 100);
             }

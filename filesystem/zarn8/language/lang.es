@@ -333,12 +333,201 @@ Hay que reiniciar el modelo\npara pasar al mezclador estándar.
 ¿Reiniciar temporizador?
 :Do you really want\nto reset the\n permanent timer %d?
 ¿Seguro que desea\nreiniciar el\n temporizador permanente %d?
-
-# Páginas del modelo: mezcla estándar, cronos, trims, telemetría, registro
-:Reversed
-Invertido
+# Ajuste del modelo, subpáginas y lista de archivos
+:File
+Archivo
+:Mixer GUI
+Mezclador
+:Model name
+Nombre
+:Model type
+Tipo de modelo
+:PPM In
+Entrada PPM
+:Protocol
+Protocolo
+:# Channels
+Nº canales
+:Tx power
+Potencia
+:Fixed ID
+ID fijo
+:Load...
+Cargar...
+:Copy To...
+Copiar a...
+:Template..
+Plantilla..
+:Reset
+Reiniciar
+:Icon
+Icono
+:Helicopter
+Heli
+:Airplane
+Avión
+:Multirotor
+Multirrotor
+:Channel
+Canal
+:Stick
+Palanca
+:Extend
+Extendido
+:Default
+Defecto
+:Re-Init
+Reiniciar
+:Bind
+Vincular
+:SwashType
+Tipo plato
+:ELE Inv
+Inv. ELE
+:AIL Inv
+Inv. ALE
+:COL Inv
+Inv. COL
+:ELE Mix
+Mezcla ELE
+:AIL Mix
+Mezcla ALE
+:COL Mix
+Mezcla COL
 :Normal
 Normal
+:Inverted
+Invertido
+:Trainer Cfg (Channel)
+Entrenador (canal)
+:Trainer Cfg (Stick)
+Entrenador (palanca)
+:PPMIn Cfg (Extend)
+Entrada PPM (ext.)
+:Num Channels
+Nº canales
+:Trainer Sw
+Interr. entren.
+:Center PW
+Pulso central
+:Delta PW
+Pulso delta
+:PPM%d
+PPM%d
+:Ch%d
+C%d
+:Load Model
+Cargar modelo
+:Save Model as...
+Guardar modelo como...
+:Load Model Template
+Cargar plantilla
+:Select Icon
+Elegir icono
+:Load Layout
+Cargar diseño
+: (unsaved)
+ (sin guardar)
+:Delta Wing
+Ala delta
+:Heli Flybarless
+Heli sin barra
+:Heli Standard
+Heli estándar
+:Move Up
+Subir
+:Move Down
+Bajar
+:Copy To
+Copiar a
+:Insert
+Insertar
+:Remove
+Quitar
+:New
+Nuevo
+:CYC
+CIC
+:COL
+COL
+:Src
+Orig
+:Curve
+Curva
+:Scale%s
+Esc%s
+:Offset
+Desv.
+:Switch1
+Interr1
+:Switch2
+Interr2
+:High-Rate
+Alto
+:Mid-Rate
+Medio
+:Low-Rate
+Bajo
+:Linked
+Enlazado
+:Mixers
+Mezcl
+:Page
+Pág.
+:Switch
+Interr
+:Mux
+Modo
+:Trim
+Trim
+:No Trim
+Sin trim
+:replace
+reempl.
+:mult
+mult
+:add
+sumar
+:max
+máx
+:min
+mín
+:delay
+retardo
+:Need %d free mixers, but only %d\nare available.\nNothing was changed.
+Se necesitan %d mezcladores libres,\nsolo hay %d disponibles.\nNo se ha cambiado nada.
+:Revert
+Revertir
+:Safe Val
+Val. seg.
+:Min Limit
+Límite mín
+:Max Limit
+Límite máx
+:Speed
+Velocidad
+:Reversed
+Invertido
+:Smooth
+Suavizar
+:Yes
+Sí
+:No
+No
+:Point
+Punto
+:Pos/Neg
+Pos/Neg
+:Value
+Valor
+:Symmetric
+Simétr.
+:Pos
+Pos
+:Neg
+Neg
+
+# Páginas del modelo: mezcla estándar, cronos, trims, telemetría, registro
 :PIT
 PASO
 :Idle Up 1
@@ -347,12 +536,6 @@ Ralentí+ 1
 Ralentí+ 2
 :Thr hold
 Bloq. gas
-:SwashType
-Tipo plato
-:ELE Mix
-Mezcla PROF
-:AIL Mix
-Mezcla ALE
 :PIT Mix
 Mezcla PASO
 :Servo
@@ -367,22 +550,14 @@ D/R&Exp -PROF
 D/R&Exp -DIR
 :Hold position
 Posición bloq.
-:Src
-Fuente
 :LIN
 LIN
-:Channel
-Canal
 :AUX2
 AUX2
-:Value
-Valor
 :Mode
 Modo
 :Enabled
 Activo
-:Switch
-Int.
 :L
 B
 :M
@@ -395,8 +570,6 @@ Manual
 Auto
 :Timer%d
 Crono%d
-:Reset
-Reinic.
 :Reset sw
 Int. reinic.
 :Start
@@ -445,8 +618,6 @@ Pulsador
 Conmutar
 :On/Off
 Sí/No
-:Trim
-Trim
 :Alarm
 Alarma
 :Enable

@@ -49,9 +49,9 @@ const struct page pages[PAGEID_LAST] = {
     {PAGE_ModelMenuInit, NULL, NULL, "Model menu"},
     {PAGE_TxMenuInit, NULL, NULL, "Transmitter menu"},
     {PAGE_USBInit, PAGE_USBEvent, PAGE_USBExit, "USB"},
-    {page_unavailable_init, NULL, NULL, "Debuglog"},    // not built yet
-    {page_unavailable_init, NULL, NULL, "Model setup"}, // not built yet
-    {page_unavailable_init, NULL, NULL, "Mixer"},       // not built yet
+    {page_unavailable_init, NULL, NULL, "Debuglog"}, // not built yet
+    {PAGE_ModelInit, PAGE_ModelEvent, NULL, "Model setup"},
+    {PAGE_MixerInit, NULL, PAGE_MixerExit, "Mixer"},
     {PAGE_ReverseInit, NULL, NULL, "Reverse"},
     {PAGE_DrExpInit, PAGE_DrExpCurvesEvent, NULL, "D/R & Exp"},
     {PAGE_SubtrimInit, NULL, NULL, "Subtrim"},
@@ -76,18 +76,18 @@ const struct page pages[PAGEID_LAST] = {
     {page_unavailable_init, NULL, NULL, "Button monitor"}, // not built yet
     {page_unavailable_init, NULL, NULL, "Scanner"},        // not built yet
     {PAGE_SplashInit, PAGE_SplashEvent, PAGE_SplashExit, "Welcome"},
-    {page_unavailable_init, NULL, NULL, NULL}, // limit editor, not built yet
-    {page_unavailable_init, NULL, NULL, NULL}, // mixer templates, not built yet
-    {page_unavailable_init, NULL, NULL, NULL}, // curve editor, not built yet
-    {page_unavailable_init, NULL, NULL, NULL}, // load and save, not built yet
-    {page_unavailable_init, NULL, NULL, NULL}, // reorder list, not built yet
+    {PAGE_EditLimitsInit, NULL, NULL, NULL},
+    {PAGE_MixTemplateInit, PAGE_MixTemplateEvent, NULL, NULL},
+    {PAGE_EditCurvesInit, NULL, NULL, NULL},
+    {PAGE_LoadSaveInit, NULL, NULL, NULL},
+    {PAGE_ReorderInit, NULL, NULL, NULL},
     {PAGE_LanguageInit, NULL, NULL, "Select Language"},
     {page_unavailable_init, NULL, NULL, NULL}, // stick calibration, not built yet
     {PAGE_TrimEditInit, NULL, NULL, NULL},     // trim editor
     {page_unavailable_init, NULL, NULL, NULL}, // toggle icon editor, not built yet
-    {page_unavailable_init, NULL, NULL, NULL}, // protocol options, not built yet
-    {page_unavailable_init, NULL, NULL, NULL}, // model type options, not built yet
-    {page_unavailable_init, NULL, NULL, NULL}, // trainer options, not built yet
+    {PAGE_ModelProtoInit, NULL, NULL, NULL},
+    {PAGE_ModelConfigInit, NULL, NULL, NULL},
+    {PAGE_TrainConfigInit, NULL, NULL, NULL},
 };
 
 static const u8 page_class[PAGEID_LAST] = {

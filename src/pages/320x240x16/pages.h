@@ -22,6 +22,14 @@
 #include "pages/320x240x16/lang_select.h"
 #include "pages/320x240x16/usb_page.h"
 #include "pages/320x240x16/splash_page.h"
+#include "pages/320x240x16/model_page.h"
+#include "pages/320x240x16/model_config.h"
+#include "pages/320x240x16/model_loadsave.h"
+#include "pages/320x240x16/reorder_list.h"
+#include "pages/320x240x16/advanced/mixer_page.h"
+#include "pages/320x240x16/advanced/mixer_setup.h"
+#include "pages/320x240x16/advanced/mixer_limits.h"
+#include "pages/320x240x16/advanced/mixer_curves.h"
 #include "pages/320x240x16/standard/common_standard.h"
 #include "pages/320x240x16/datalog_page.h"
 #include "pages/320x240x16/set_timer_page.h"
@@ -141,6 +149,14 @@ struct gui_objs {
         struct usb_obj usb;
         struct splash_obj splash;
         struct unavailable_obj unavailable;
+        struct modelpage_obj modelpage;
+        struct modelcfg_obj modelcfg;
+        struct modelload_obj modelload;
+        struct reorder_obj reorder;
+        struct mixer_obj mixer;
+        struct mixtemplate_obj mixtemplate;
+        struct limit_obj limit;
+        struct curve_obj curve;
         union stdmix_obj stdmix;
         struct timer_obj timer;
         struct settimer_obj settimer;
@@ -158,6 +174,8 @@ struct pagemem {
         struct menu_page menu_page;
         struct usb_page usb_page;
         struct splash_page splash_page;
+        struct model_page model_page;
+        struct mixer_page mixer_page;
         struct stdmix_page stdmix_page;
         struct permanent_timer permanent_timer;
         struct trim_page trim_page;
