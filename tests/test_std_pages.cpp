@@ -446,6 +446,16 @@ TEST_F(StdPages, HelicopterSetUpThroughThePagesFliesLikeTheRecordsSetByHand) {
     Press(EXIT);
     static struct Model by_pages;
     by_pages = Model;
+    // Saved and read back, the model is the same.
+    ASSERT_TRUE(CONFIG_WriteModel(4));
+    CONFIG_ReadModel(4);
+    EXPECT_EQ(memcmp(Model.mixers, by_pages.mixers, sizeof(Model.mixers)), 0);
+    EXPECT_EQ(memcmp(Model.limits, by_pages.limits, sizeof(Model.limits)), 0);
+    EXPECT_EQ(Model.swash_invert, by_pages.swash_invert);
+    const u8 switches[SWITCHFUNC_LAST] = {INP_FMOD0,   INP_GEAR0,   INP_MIX0,
+                                          INP_AIL_DR0, INP_ELE_DR0, INP_FMOD0};
+    for (int f = 0; f < SWITCHFUNC_LAST; f++)
+        EXPECT_EQ(INPUT_GetFirstSwitch(mapped_std_channels.switches[f]), switches[f]) << f;
 
     // The same from the records: switches first, then the values of the rebuilt mixers.
     LoadHeli();
