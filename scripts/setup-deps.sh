@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
-  libfltk1.3-dev portaudio19-dev
+  libfltk1.3-dev portaudio19-dev libpng-dev
   libfreetype-dev fonts-dejavu-core fonts-dejavu-extra
   libgtest-dev libbenchmark-dev valgrind
   xvfb xauth xdotool

@@ -279,8 +279,6 @@ OK
 :Cancel
 Cancelar
 
-:This page is not available yet
-Esta página aún no está disponible
 
 :Telemetry
 Telemetría
@@ -630,3 +628,134 @@ Frecuencia
 Elegir
 :All
 Todos
+
+:Generic settings
+General
+:Language
+Idioma
+:Stick mode
+Modo sticks
+:Touch screen
+Pantalla
+:Sticks
+Sticks
+:Change
+Cambiar
+:Calibrate
+Calibrar
+:Mode %d
+Modo %d
+:Buzzer settings
+Zumbador
+:Power On alarm
+Alarma encend.
+:Battery alarm
+Alarma batería
+:Alarm interval
+Intervalo
+:Buzz volume
+Volumen
+:Power-down alert
+Aviso apagado
+:LCD settings
+Pantalla LCD
+:Backlight
+Brillo
+:Dimmer time
+Tiempo atenuar
+:Dimmer target
+Nivel atenuado
+:Timer settings
+Temporizadores
+:Prealert time
+Preaviso
+:Prealert interval
+Interv. preaviso
+:Timeup interval
+Interv. final
+:Telemetry settings
+Telemetría
+:Temperature
+Temperatura
+:Length
+Longitud
+:Celsius
+Celsius
+:Fahren
+Fahren
+:Meter
+Metro
+:Foot
+Pie
+:Vibration settings
+Vibración
+:Vibration:
+Vibración:
+:Touch Calibrate
+Calibrar pantalla
+:Touch target %d
+Toque objetivo %d
+:Center all \nsticks and knobs\nthen press ENT
+Centre todos los\nsticks y potenciómetros\ny pulse ENT
+:Move sticks and knobs\nto max & min positions\nthen press ENT
+Mueva sticks y potenciómetros\na ambos extremos\ny pulse ENT
+:Calibration done.\n \nPress ENT.
+Calibración terminada.\n \nPulse ENT.
+:Calibration failed:
+Calibración fallida:
+:did not move both ways.\nThe old calibration is kept.\n \nPress ENT to try again.
+no se movió en ambos sentidos.\nSe conserva la calibración anterior.\n \nPulse ENT para repetir.
+:Touch to Lock
+Toque para bloquear
+:Touch to Unlock
+Toque para desbloquear
+:Turn On
+Encender
+:Turn Off
+Apagar
+:Peak
+Pico
+:Average
+Media
+:Att.: 0dB
+Aten.: 0dB
+:Att.: -20dB
+Aten.: -20dB
+:Start test
+Iniciar prueba
+:Stop test
+Parar prueba
+:Power reduced to
+Potencia reducida a
+:from
+desde
+:No range test possible.
+Prueba de alcance imposible.
+:Page Config
+Config. página
+:Type
+Tipo
+:Template
+Plantilla
+:Load
+Cargar
+:Menu
+Menú
+:Model
+Modelo
+:Delete
+Borrar
+:Edit
+Editar
+:Small-box
+Caja pequeña
+:Big-box
+Caja grande
+:Bargraph
+Barra
+:V-trim
+Trim V
+:H-trim
+Trim H
+:The layout is full:\nat most %d elements.
+La disposición está llena:\n%d elementos como máximo.

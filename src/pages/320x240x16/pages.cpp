@@ -26,11 +26,9 @@
 #define QUICK_RING     (NUM_QUICKPAGES + 1) // the main page and the quick pages
 
 // Static prototypes
-static void page_unavailable_init(int page);
 static unsigned page_change_cb(u32 buttons, unsigned flags, void *data);
 static unsigned default_button_action_cb(u32 button, unsigned flags, void *data);
 static void changepage_cb(guiObject_t *obj, const void *data);
-static const char *tr_cb(guiObject_t *obj, const void *data);
 static const char *ok_cb(guiObject_t *obj, const void *data);
 static const char *cancel_cb(guiObject_t *obj, const void *data);
 static void go_to_base(void);
@@ -39,17 +37,15 @@ static int is_quick_page(int page);
 struct gui_objs gui_objs;
 struct pagemem pagemem;
 
-// Pages marked "not built yet" open page_unavailable_init: their header with the exit icon and
-// a line saying so. Each gets its own functions here when it is written.
 const struct page pages[PAGEID_LAST] = {
     {PAGE_MainInit, PAGE_MainEvent, PAGE_MainExit, "Main page"},
     {PAGE_MenuInit, NULL, NULL, "Main menu"},
     {PAGE_SetTimerInit, NULL, PAGE_SetTimerExit, "Set permanent timer"},
-    {page_unavailable_init, NULL, NULL, "Touch Test"}, // not built yet
+    {PAGE_TouchInit, PAGE_TouchEvent, PAGE_TouchExit, "Touch Test"},
     {PAGE_ModelMenuInit, NULL, NULL, "Model menu"},
     {PAGE_TxMenuInit, NULL, NULL, "Transmitter menu"},
     {PAGE_USBInit, PAGE_USBEvent, PAGE_USBExit, "USB"},
-    {page_unavailable_init, NULL, NULL, "Debuglog"}, // not built yet
+    {PAGE_DebuglogInit, PAGE_DebuglogEvent, NULL, "Debuglog"},
     {PAGE_ModelInit, PAGE_ModelEvent, NULL, "Model setup"},
     {PAGE_MixerInit, NULL, PAGE_MixerExit, "Mixer"},
     {PAGE_ReverseInit, NULL, NULL, "Reverse"},
@@ -67,14 +63,14 @@ const struct page pages[PAGEID_LAST] = {
     {PAGE_TelemconfigInit, PAGE_TelemconfigEvent, NULL, "Telemetry config"},
     {PAGE_TrimInit, NULL, NULL, "Trims"},
     {PAGE_DatalogInit, PAGE_DatalogEvent, NULL, "Datalog"},
-    {page_unavailable_init, NULL, NULL, "Main page config"},   // not built yet
-    {page_unavailable_init, NULL, NULL, "Transmitter config"}, // not built yet
-    {page_unavailable_init, NULL, NULL, "Channel monitor"},    // not built yet
+    {PAGE_MainLayoutInit, PAGE_MainLayoutEvent, PAGE_MainLayoutExit, "Main page config"},
+    {PAGE_TxConfigureInit, NULL, NULL, "Transmitter config"},
+    {PAGE_ChantestInit, PAGE_ChantestEvent, PAGE_ChantestExit, "Channel monitor"},
     {PAGE_TelemtestInit, PAGE_TelemtestEvent, NULL, "Telemetry monitor"},
-    {page_unavailable_init, NULL, NULL, "Range Test"},     // not built yet
-    {page_unavailable_init, NULL, NULL, "Input monitor"},  // not built yet
-    {page_unavailable_init, NULL, NULL, "Button monitor"}, // not built yet
-    {page_unavailable_init, NULL, NULL, "Scanner"},        // not built yet
+    {PAGE_RangeInit, NULL, PAGE_RangeExit, "Range Test"},
+    {PAGE_InputtestInit, PAGE_ChantestEvent, PAGE_ChantestExit, "Input monitor"},
+    {PAGE_ButtontestInit, PAGE_ChantestEvent, PAGE_ChantestExit, "Button monitor"},
+    {PAGE_ScannerInit, PAGE_ScannerEvent, PAGE_ScannerExit, "Scanner"},
     {PAGE_SplashInit, PAGE_SplashEvent, PAGE_SplashExit, "Welcome"},
     {PAGE_EditLimitsInit, NULL, NULL, NULL},
     {PAGE_MixTemplateInit, PAGE_MixTemplateEvent, NULL, NULL},
@@ -82,9 +78,9 @@ const struct page pages[PAGEID_LAST] = {
     {PAGE_LoadSaveInit, NULL, NULL, NULL},
     {PAGE_ReorderInit, NULL, NULL, NULL},
     {PAGE_LanguageInit, NULL, NULL, "Select Language"},
-    {page_unavailable_init, NULL, NULL, NULL}, // stick calibration, not built yet
-    {PAGE_TrimEditInit, NULL, NULL, NULL},     // trim editor
-    {page_unavailable_init, NULL, NULL, NULL}, // toggle icon editor, not built yet
+    {PAGE_CalibInit, NULL, NULL, NULL},
+    {PAGE_TrimEditInit, NULL, NULL, NULL},
+    {PAGE_ToggleEditInit, NULL, PAGE_ToggleEditExit, NULL},
     {PAGE_ModelProtoInit, NULL, NULL, NULL},
     {PAGE_ModelConfigInit, NULL, NULL, NULL},
     {PAGE_TrainConfigInit, NULL, NULL, NULL},
@@ -333,15 +329,6 @@ int PAGE_TelemStateCheck(char *str, int strlen) {
     return 0;
 }
 
-static void page_unavailable_init(int page) {
-    (void)page;
-    PAGE_SetModal(0);
-    PAGE_RemoveAllObjects();
-    PAGE_ShowHeader(PAGE_GetName(cur_page));
-    GUI_CreateLabelBox(&gui_objs.u.unavailable.msg, 10, 110, 300, 24, &Display.font[FONT_DEFAULT],
-                       tr_cb, NULL, "This page is not available yet");
-}
-
 static unsigned page_change_cb(u32 buttons, unsigned flags, void *data) {
     if (cur_page == PAGEID_TELEMMON && (buttons & (BUT_MASK(BUT_ENTER) | BUT_MASK(BUT_EXIT))))
         TELEMETRY_MuteAlarm();
@@ -384,11 +371,6 @@ static void changepage_cb(guiObject_t *obj, const void *data) {
         go_to_base();
     else
         PAGE_Pop();
-}
-
-static const char *tr_cb(guiObject_t *obj, const void *data) {
-    (void)obj;
-    return _tr((const char *)data);
 }
 
 static const char *ok_cb(guiObject_t *obj, const void *data) {

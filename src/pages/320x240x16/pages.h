@@ -37,6 +37,13 @@
 #include "pages/320x240x16/telemtest_page.h"
 #include "pages/320x240x16/timer_page.h"
 #include "pages/320x240x16/trim_page.h"
+#include "pages/320x240x16/chantest_page.h"
+#include "pages/320x240x16/debuglog_page.h"
+#include "pages/320x240x16/tx_configure.h"
+#include "pages/320x240x16/scanner_page.h"
+#include "pages/320x240x16/range_page.h"
+#include "pages/320x240x16/main_layout.h"
+#include "pages/320x240x16/toggle_select.h"
 
 // Build target and revision, shown on the splash and USB pages.
 #define FIRMWARE_VERSION "emu_zarn8-176841d"
@@ -134,11 +141,6 @@ struct page_obj {
     guiButton_t nextico; // or the Ok button
 };
 
-// The page shown for the pages of the table that are not built yet.
-struct unavailable_obj {
-    guiLabel_t msg;
-};
-
 struct gui_objs {
     struct page_obj page;
     struct dialog_obj dialog;
@@ -148,7 +150,6 @@ struct gui_objs {
         struct lang_obj lang;
         struct usb_obj usb;
         struct splash_obj splash;
-        struct unavailable_obj unavailable;
         struct modelpage_obj modelpage;
         struct modelcfg_obj modelcfg;
         struct modelload_obj modelload;
@@ -165,6 +166,13 @@ struct gui_objs {
         struct telemconfig_obj telemconfig;
         struct telemtest_obj telemtest;
         struct datalog_obj datalog;
+        struct chantest_obj chantest;
+        struct debuglog_obj debuglog;
+        struct tx_obj tx;
+        struct scanner_obj scanner;
+        struct range_obj range;
+        struct mainlayout_obj mainlayout;
+        struct toggle_obj toggle;
     } u;
 };
 
@@ -181,6 +189,12 @@ struct pagemem {
         struct trim_page trim_page;
         struct telemtest_page telemtest_page;
         struct datalog_page datalog_page;
+        struct chantest_page chantest_page;
+        struct tx_configure_page tx_configure_page;
+        struct scanner_page scanner_page;
+        struct range_page range_page;
+        struct layout_page layout_page;
+        struct toggle_select_page toggle_select_page;
     } u;
     u8 modal_page;
 };

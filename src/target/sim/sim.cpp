@@ -1,5 +1,6 @@
 #include "target/sim/sim.h"
 #include "target/common/emu/hardware.h"
+#include "target/common/emu/radiolog.h"
 #include "target/common/emu/tick.h"
 #include "main.h"
 #include "mixer.h"
@@ -402,6 +403,7 @@ int PWR_CheckPowerSwitch(void) {
 }
 
 void PWR_Sleep(void) {
+    EMU_Idle();
     pass_time(1000 - st.now_us % 1000);
 }
 
@@ -495,11 +497,13 @@ void MCU_SetPinLow(const struct mcu_pin *pin) {
     st.period_start = true;
     st.pending_reply.clear();
     log_bus(sim::BUS_SELECT, 0, 0);
+    if (RADIOLOG_Active()) RADIOLOG_Select(st.selected, CLOCK_getms());
 }
 
 void MCU_SetPinHigh(const struct mcu_pin *pin) {
     (void)pin;
     log_bus(sim::BUS_DESELECT, 0, 0);
+    if (RADIOLOG_Active()) RADIOLOG_Deselect();
     st.selected = -1;
     st.pending_reply.clear();
 }
@@ -518,6 +522,7 @@ u8 PROTOSPI_xfer(u8 byte) {
         st.pending_reply.erase(st.pending_reply.begin());
     }
     log_bus(sim::BUS_XFER, byte, in);
+    if (RADIOLOG_Active()) RADIOLOG_Xfer(byte);
     return in;
 }
 

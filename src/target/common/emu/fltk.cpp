@@ -301,6 +301,7 @@ int PWR_CheckPowerSwitch(void) {
 // The tick's signal cuts every wait short; wait on until a window event came, a tick flag
 // is up or the time is over, so the loop does not spin once per millisecond.
 void PWR_Sleep(void) {
+    EMU_Idle();
     u32 start = CLOCK_getms();
     double left = SLEEP_SECONDS;
     while (Fl::wait(left) < 0 && !priority_ready) {

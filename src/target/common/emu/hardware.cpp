@@ -15,6 +15,9 @@ struct Calibration {
 static struct Calibration calibration = {65536, 65536, 0, 0};
 static volatile int image_changed;
 static u32 pixels_drawn;
+static u32 held_inputs; // bit n: input n is held at held_value[n]
+static s32 held_value[NUM_TX_INPUTS + 1];
+static void (*idle_hook)(void);
 
 // Index = button bit (button number - 1); the trim keys are Shift+letter.
 static const int keymap[] = {
@@ -66,6 +69,25 @@ void EMU_ResetHardware(void) {
     calibration = (struct Calibration){65536, 65536, 0, 0};
     image_changed = 0;
     pixels_drawn = 0;
+    held_inputs = 0;
+}
+
+void EMU_SetInput(int channel, s32 value) {
+    if (channel < 1 || channel > NUM_TX_INPUTS) return;
+    held_value[channel] = value;
+    held_inputs |= 1u << channel;
+}
+
+void EMU_FreeInput(int channel) {
+    if (channel >= 1 && channel <= NUM_TX_INPUTS) held_inputs &= ~(1u << channel);
+}
+
+void EMU_SetIdleHook(void (*hook)(void)) {
+    idle_hook = hook;
+}
+
+void EMU_Idle(void) {
+    if (idle_hook) idle_hook();
 }
 
 int EMU_KeyButton(int key, int shift) {
@@ -252,6 +274,8 @@ void LCD_DrawStop(void) {
 }
 
 s32 EMU_ReadInput(int channel) {
+    if (channel >= 1 && channel <= NUM_TX_INPUTS && (held_inputs >> channel & 1))
+        return held_value[channel];
     if (channel >= 1 && channel <= 4) return *stick_inputs[channel - 1] * 2000 - 10000;
     if (channel >= 5 && channel <= NUM_TX_INPUTS) {
         const struct switch_input *sw = &switch_inputs[channel - 5];
