@@ -18,11 +18,12 @@ class Availability : public ChipTest {
 
 TEST_F(Availability, OnlyProtocolsWhoseRadioSideIsBuiltSayTheySend) {
     const enum Protocols built[] = {
-        PROTOCOL_ZARN,  PROTOCOL_WK2801, PROTOCOL_WK2601, PROTOCOL_WK2401, PROTOCOL_DSM2,
-        PROTOCOL_DSMX,  PROTOCOL_J6PRO,  PROTOCOL_PPM,    PROTOCOL_USBHID, PROTOCOL_TESTRF,
-        PROTOCOL_CX10,  PROTOCOL_CG023,  PROTOCOL_HONTAI, PROTOCOL_FY326,  PROTOCOL_BAYANG,
-        PROTOCOL_H8_3D, PROTOCOL_MJXQ,   PROTOCOL_MT99XX, PROTOCOL_ASSAN,  PROTOCOL_FQ777,
-        PROTOCOL_INAV,  PROTOCOL_Q303};
+        PROTOCOL_ZARN,     PROTOCOL_WK2801, PROTOCOL_WK2601,    PROTOCOL_WK2401,    PROTOCOL_DSM2,
+        PROTOCOL_DSMX,     PROTOCOL_J6PRO,  PROTOCOL_FRSKY2WAY, PROTOCOL_FRSKY1WAY, PROTOCOL_FRSKYX,
+        PROTOCOL_SKYARTEC, PROTOCOL_SFHSS,  PROTOCOL_PPM,       PROTOCOL_USBHID,    PROTOCOL_TESTRF,
+        PROTOCOL_CX10,     PROTOCOL_CG023,  PROTOCOL_HONTAI,    PROTOCOL_FY326,     PROTOCOL_BAYANG,
+        PROTOCOL_H8_3D,    PROTOCOL_MJXQ,   PROTOCOL_MT99XX,    PROTOCOL_ASSAN,     PROTOCOL_FQ777,
+        PROTOCOL_INAV,     PROTOCOL_Q303};
     for (int p = 0; p < (int)PROTOCOL_COUNT; p++) {
         SCOPED_TRACE(ProtocolNames[p]);
         bool expected = std::find(std::begin(built), std::end(built), p) != std::end(built);
@@ -33,12 +34,12 @@ TEST_F(Availability, OnlyProtocolsWhoseRadioSideIsBuiltSayTheySend) {
 }
 
 TEST_F(Availability, StartingAnUnbuiltProtocolSaysSoOnce) {
-    Model.protocol = PROTOCOL_FRSKYX;
+    Model.protocol = PROTOCOL_V202;
     sim::ClearConsole();
     PROTOCOL_Init(1);
-    EXPECT_EQ(sim::Console(), "FrskyX: radio side not built, nothing is sent\n");
+    EXPECT_EQ(sim::Console(), "V202: radio side not built, nothing is sent\n");
     sim::Advance(1000);
-    EXPECT_EQ(sim::Console(), "FrskyX: radio side not built, nothing is sent\n");
+    EXPECT_EQ(sim::Console(), "V202: radio side not built, nothing is sent\n");
 
     Model.protocol = PROTOCOL_ZARN;
     Model.proto_opts[0] = 1;
@@ -79,7 +80,7 @@ TEST_F(AvailabilityScreen, TheMainScreenShowsWhenNothingIsSent) {
         int model;
         const char *protocol;
         bool sends;
-    } cases[] = {{1, "FrskyX", false}, {4, "ZARN", true}};
+    } cases[] = {{3, "Hubsan4", false}, {1, "FrskyX", true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.protocol);
         if (&c != cases) {
