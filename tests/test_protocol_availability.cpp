@@ -20,9 +20,11 @@ TEST_F(Availability, OnlyProtocolsWhoseRadioSideIsBuiltSayTheySend) {
     const enum Protocols built[] = {
         PROTOCOL_ZARN, PROTOCOL_WK2801, PROTOCOL_WK2601, PROTOCOL_WK2401, PROTOCOL_DSM2,
         PROTOCOL_DSMX, PROTOCOL_J6PRO,  PROTOCOL_PPM,    PROTOCOL_USBHID, PROTOCOL_TESTRF};
+    const enum Protocols a7105[] = {PROTOCOL_HUBSAN};
     for (int p = 0; p < (int)PROTOCOL_COUNT; p++) {
         SCOPED_TRACE(ProtocolNames[p]);
-        bool expected = std::find(std::begin(built), std::end(built), p) != std::end(built);
+        bool expected = std::find(std::begin(built), std::end(built), p) != std::end(built) ||
+                        std::find(std::begin(a7105), std::end(a7105), p) != std::end(a7105);
         EXPECT_EQ(PROTOCOL_HasRadio((enum Protocols)p), expected ? 1 : 0);
     }
     EXPECT_EQ(PROTOCOL_HasRadio(PROTOCOL_COUNT), 0);
