@@ -326,3 +326,19 @@ TEST_F(Afhds2a, ChipThatNeverAnswersIsReportedMissing) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Afhds2a, OnALoopBackBusSensorsAreMadeUp) {
+    sim::SetLoopback(true);
+    StartData(0, 0);
+    sim::Advance(50000);
+    EXPECT_GE(Telemetry.value[TELEM_FRSKY_VOLT1], 500);
+    EXPECT_LE(Telemetry.value[TELEM_FRSKY_VOLT1], 515);
+    EXPECT_LE(Telemetry.value[TELEM_FRSKY_RSSI], -40);
+    EXPECT_GE(Telemetry.value[TELEM_FRSKY_RSSI], -71);
+    EXPECT_TRUE(TELEMETRY_IsUpdated(TELEM_FRSKY_RSSI));
+    sim::SetLoopback(false);
+}
+
+} // namespace

@@ -87,44 +87,22 @@ class Hubsan : public ChipTest {
 };
 
 TEST_F(Hubsan, ChipSetUpTraffic) {
+    PROTOCOL_Load(0);
+    sim::ClearBusLog();
     Start(0);
+    // clang-format off
     const std::vector<Bytes> expected = {
-        {0x00, 0x00},
-        {0x0B, 0x33},
-        {0x0C, 0x33},
-        {0x50, 0},
-        {0xA0},                         // reset and check
-        {0x06, 0x55, 0x20, 0x10, 0x41}, // bind radio id
-        {0x01, 0x63},
-        {0x03, 0x0F},
-        {0x0D, 0x05},
-        {0x0E, 0x04},
-        {0x15, 0x2B},
-        {0x18, 0x62},
-        {0x19, 0x80},
-        {0x1C, 0x0A},
-        {0x1F, 0x07},
-        {0x20, 0x17},
-        {0x29, 0x47},
-        {0xA0},
-        {0x02, 0x01},
-        {0x42, 0},
-        {0x42, 0},
-        {0x62, 0}, // IF calibration
-        {0x0F, 0x00},
-        {0x02, 0x02},
-        {0x42, 0},
-        {0x42, 0},
-        {0x65, 0}, // VCO at channel 0
-        {0x0F, 0xA0},
-        {0x02, 0x02},
-        {0x42, 0},
-        {0x42, 0}, // VCO at channel 0xA0
-        {0x0B, 0x33},
-        {0x0C, 0x31},
-        {0x28, 0x0D},
-        {0xA0}, // transmit, 10 mW
+        {0x00, 0x00}, {0x0B, 0x33}, {0x0C, 0x33}, {0x50, 0}, {0xA0}, // the stop before a start
+        {0x00, 0x00}, {0x0B, 0x33}, {0x0C, 0x33}, {0x50, 0}, {0xA0}, // reset and check
+        {0x06, 0x55, 0x20, 0x10, 0x41},                              // bind radio id
+        {0x01, 0x63}, {0x03, 0x0F}, {0x0D, 0x05}, {0x0E, 0x04}, {0x15, 0x2B}, {0x18, 0x62},
+        {0x19, 0x80}, {0x1C, 0x0A}, {0x1F, 0x07}, {0x20, 0x17}, {0x29, 0x47}, {0xA0},
+        {0x02, 0x01}, {0x42, 0}, {0x42, 0}, {0x62, 0},               // IF calibration
+        {0x0F, 0x00}, {0x02, 0x02}, {0x42, 0}, {0x42, 0}, {0x65, 0}, // VCO at channel 0
+        {0x0F, 0xA0}, {0x02, 0x02}, {0x42, 0}, {0x42, 0},            // VCO at channel 0xA0
+        {0x0B, 0x33}, {0x0C, 0x31}, {0x28, 0x0D}, {0xA0},            // transmit, 10 mW
     };
+    // clang-format on
     EXPECT_EQ(Periods(A7105), expected);
     EXPECT_TRUE(AllTo(A7105));
     EXPECT_EQ(PROTOCOL_Binding(), PROTO_BIND_FOREVER); // the H107 binds at every start
@@ -414,6 +392,22 @@ TEST_F(Hubsan, Answers) {
     Model.proto_opts[2] = 1;
     EXPECT_EQ(HUBSAN_Cmds(PROTOCMD_TELEMETRYSTATE), PROTO_TELEM_OFF);
     EXPECT_EQ(HUBSAN_Cmds(PROTOCMD_TELEMETRYTYPE), TELEM_ZARN);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Hubsan, OnALoopBackBusABatteryReportIsMadeUpOnceAFrame) {
+    sim::SetLoopback(true);
+    Start(1);
+    sim::Advance(10000 + 3000 + 5 * 1000); // the last slot of the first frame
+    EXPECT_EQ(Telemetry.value[TELEM_ZARN_VOLT1], 0);
+    sim::Advance(1000);
+    EXPECT_GE(Telemetry.value[TELEM_ZARN_VOLT1], 38);
+    EXPECT_LE(Telemetry.value[TELEM_ZARN_VOLT1], 41);
+    EXPECT_TRUE(TELEMETRY_IsUpdated(TELEM_ZARN_VOLT1));
+    sim::SetLoopback(false);
 }
 
 } // namespace

@@ -291,8 +291,30 @@ static void send_data_packet(void) {
         packet_type = PACKET_STICKS;
 }
 
+// No receiver answers on a loop-back bus: a made-up frame instead, through the same parser.
+static void simulate_telemetry(void) {
+    memset(packet, SENSOR_END, RX_SIZE);
+    packet[0] = PKT_TELEMETRY;
+    u32 r = rand32();
+    u16 volt = (u16)(500 + (r & 0x0F)); // 5.00 V and a little more
+    const u8 records[8] = {SENSOR_VOLTAGE,
+                           0,
+                           (u8)volt,
+                           (u8)(volt >> 8),
+                           SENSOR_RSSI,
+                           0,
+                           (u8)(40 + ((r >> 8) & 0x1F)),
+                           0};
+    memcpy(&packet[9], records, sizeof(records));
+    update_telemetry(packet, RX_SIZE);
+}
+
 // What the receiver sent in the window after the last packet.
 static void read_telemetry(void) {
+    if (SPI_ProtoLoopback()) {
+        simulate_telemetry();
+        return;
+    }
     if (A7105_ReadReg(A7105_00_MODE) & MODE_ERRORS) return;
     u8 first;
     A7105_ReadData(&first, 1);

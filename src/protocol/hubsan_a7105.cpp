@@ -4,6 +4,7 @@
 #include "mixer.h"
 #include "misc.h"
 #include "telemetry.h"
+#include "target.h"
 
 #include <string.h>
 
@@ -401,7 +402,21 @@ static void send_data_packet(void) {
     delay = 3000;
 }
 
+// No receiver answers on a loop-back bus: once a frame, a made-up battery report instead,
+// through the same checks.
+static void simulate_telemetry(void) {
+    memset(packet, 0, sizeof(packet));
+    packet[0] = 0xE1;
+    packet[13] = (u8)(38 + (rand32() & 3)); // about 3.9 V
+    update_crc();
+    hubsan_update_telemetry();
+}
+
 static void listen_for_telemetry(void) {
+    if (SPI_ProtoLoopback()) {
+        if (txState == FRAME_SLOTS - 1) simulate_telemetry();
+        return;
+    }
     if (rfMode == A7105_TX && wait_not_busy(TELEM_POLLS)) {
         A7105_SetTxRxMode(RX_EN);
         A7105_Strobe(A7105_RX);
