@@ -9,7 +9,7 @@
 
 namespace {
 
-const u32 kSeedA = 0x4A19D3E7;
+const u32 kSeedA = 0x2A5F61B3; // the FrSky transmitter id's start
 const u8 kSerial[12] = {0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
 const u8 kModeRead = A7105_00_MODE | A7105_READ_BIT;
 const u8 kFifoRead = A7105_05_FIFO_DATA | A7105_READ_BIT;

@@ -7,7 +7,7 @@
 
 namespace {
 
-const u32 kSeedB = 0xB2C54A2F;
+const u32 kSeedB = 0x04C11DB7;
 const u32 kH107Id = 0x55201041;
 const u32 kSecondId = 0xAA201041;
 const u8 kAllowed[12] = {20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130};

@@ -6,7 +6,7 @@
 
 namespace {
 
-const u32 kSeedB = 0xB2C54A2F;
+const u32 kSeedB = 0x04C11DB7;
 const u32 kCommonId = 0x5475C52A;
 
 u32 ExpectedId(u32 base) {

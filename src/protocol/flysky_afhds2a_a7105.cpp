@@ -1,5 +1,6 @@
 #include "protocol/interface.h"
 #include "protocol/a7105_setup.h"
+#include "protocol/frsky_telemetry.h"
 #include "config/model.h"
 #include "mixer.h"
 #include "misc.h"
@@ -18,7 +19,6 @@
 #define NUM_HOPS       16
 #define NUM_SLOTS      14
 #define RADIO_ID       0x5475C52Au
-#define SEED_A         0x4A19D3E7u // shared generator start of the transmitter ids
 #define SERIAL_LEN     12
 #define FIRST_DELAY    50000
 #define TX_DELAY       1700
@@ -134,7 +134,7 @@ static void calc_fh_channels(u32 seed) {
 }
 
 static void initialize_tx_id(void) {
-    u32 state_rnd = SEED_A;
+    u32 state_rnd = FRSKY_TX_ID_SEED; // the same start as the FrSky transmitter id
     u8 serial[SERIAL_LEN];
     MCU_SerialNumber(serial, SERIAL_LEN);
     tfp_printf("Manufacturer id: ");

@@ -17,7 +17,7 @@
 #define ID_H107          0x55201041u // radio id of the H107 family while binding
 #define ID_SECOND_FAMILY 0xAA201041u
 #define TXID             0xDB042679u
-#define SEED_B           0xB2C54A2Fu // shared generator start of the transmitter ids
+#define SEED_B           0x04C11DB7u // generator start shared with Skyartec and the nRF24L01 ids
 #define START_PACKETS    100         // data packets of the start-up phase
 #define VTX_DEFAULT      5885
 #define ID_SWITCH_BINDS  20 // BIND_1 passes on one radio id before trying the other

@@ -11,7 +11,7 @@
 #define PACKET_SIZE      16
 #define JOYSWAY_CHANNELS 4
 #define COMMON_ID        0x5475C52Au
-#define SEED_B           0xB2C54A2Fu // shared generator start of the transmitter ids
+#define SEED_B           0x04C11DB7u // generator start shared with Skyartec and the nRF24L01 ids
 #define ID_MARK          0xF8000000u
 #define FIRST_DELAY      2400
 #define PERIOD           6000
