@@ -17,16 +17,23 @@ class Availability : public ChipTest {
 };
 
 TEST_F(Availability, OnlyProtocolsWhoseRadioSideIsBuiltSayTheySend) {
-    const enum Protocols built[] = {
-        PROTOCOL_ZARN,     PROTOCOL_WK2801, PROTOCOL_WK2601,    PROTOCOL_WK2401,    PROTOCOL_DSM2,
-        PROTOCOL_DSMX,     PROTOCOL_J6PRO,  PROTOCOL_FRSKY2WAY, PROTOCOL_FRSKY1WAY, PROTOCOL_FRSKYX,
-        PROTOCOL_SKYARTEC, PROTOCOL_SFHSS,  PROTOCOL_PPM,       PROTOCOL_USBHID,    PROTOCOL_TESTRF,
-        PROTOCOL_CX10,     PROTOCOL_CG023,  PROTOCOL_HONTAI,    PROTOCOL_FY326,     PROTOCOL_BAYANG,
-        PROTOCOL_H8_3D,    PROTOCOL_MJXQ,   PROTOCOL_MT99XX,    PROTOCOL_ASSAN,     PROTOCOL_FQ777,
-        PROTOCOL_INAV,     PROTOCOL_Q303};
+    const enum Protocols built[] = {PROTOCOL_ZARN,   PROTOCOL_WK2801,    PROTOCOL_WK2601,
+                                    PROTOCOL_WK2401, PROTOCOL_DSM2,      PROTOCOL_DSMX,
+                                    PROTOCOL_J6PRO,  PROTOCOL_FRSKY2WAY, PROTOCOL_FRSKY1WAY,
+                                    PROTOCOL_FRSKYX, PROTOCOL_SKYARTEC,  PROTOCOL_SFHSS,
+                                    PROTOCOL_PPM,    PROTOCOL_USBHID,    PROTOCOL_TESTRF};
+    const enum Protocols a7105[] = {PROTOCOL_FLYSKY, PROTOCOL_AFHDS2A, PROTOCOL_HUBSAN,
+                                    PROTOCOL_JOYSWAY};
+    const enum Protocols nrf24l01[] = {PROTOCOL_CX10,  PROTOCOL_CG023,  PROTOCOL_HONTAI,
+                                       PROTOCOL_FY326, PROTOCOL_BAYANG, PROTOCOL_H8_3D,
+                                       PROTOCOL_MJXQ,  PROTOCOL_MT99XX, PROTOCOL_ASSAN,
+                                       PROTOCOL_FQ777, PROTOCOL_INAV,   PROTOCOL_Q303};
     for (int p = 0; p < (int)PROTOCOL_COUNT; p++) {
         SCOPED_TRACE(ProtocolNames[p]);
-        bool expected = std::find(std::begin(built), std::end(built), p) != std::end(built);
+        bool expected =
+            std::find(std::begin(built), std::end(built), p) != std::end(built) ||
+            std::find(std::begin(a7105), std::end(a7105), p) != std::end(a7105) ||
+            std::find(std::begin(nrf24l01), std::end(nrf24l01), p) != std::end(nrf24l01);
         EXPECT_EQ(PROTOCOL_HasRadio((enum Protocols)p), expected ? 1 : 0);
     }
     EXPECT_EQ(PROTOCOL_HasRadio(PROTOCOL_COUNT), 0);
@@ -80,13 +87,15 @@ TEST_F(AvailabilityScreen, TheMainScreenShowsWhenNothingIsSent) {
         int model;
         const char *protocol;
         bool sends;
-    } cases[] = {{3, "Hubsan4", false}, {1, "FrskyX", true}};
+    } cases[] = {{5, "V202", false}, {1, "FrskyX", true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.protocol);
         if (&c != cases) {
             TearDown();
             SetUp();
         }
+        // Every shipped model's protocol sends: one that does not, for the test.
+        sim::WriteFile("models/model5.ini", "name=Toy\n[radio]\nprotocol=V202\n");
         BootToMain("current_model=" + std::to_string(c.model) + "\nsplash_delay=0\n");
         EXPECT_STREQ(ProtocolNames[Model.protocol], c.protocol);
         std::string line = std::string(c.protocol) + ": radio side not built, nothing is sent\n";
