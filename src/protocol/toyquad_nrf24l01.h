@@ -19,8 +19,8 @@
 
 #include "common.h"
 
-// The generator's starting state shared by these protocols.
-#define TOYQ_SEED 0x3C8E4A59u
+// The generator's starting state, the same as for the Hubsan session id.
+#define TOYQ_SEED 0x04C11DB7u
 
 u32 TOYQ_IdStart(void);
 u32 TOYQ_Step(u32 *state, u8 update);
