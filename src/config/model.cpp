@@ -13,6 +13,7 @@
 #include "telemetry.h"
 #include "timer.h"
 
+#include <errno.h>
 #include <stddef.h>
 #include <stdlib.h>
 #include <string.h>
@@ -1339,17 +1340,14 @@ u8 CONFIG_WriteModel(u8 model_num) {
     get_temp_file(temp, model_num);
     FILE *fh = fopen(temp, "w");
     if (!fh) {
-        tfp_printf("Couldn't open file: %s\n", file);
+        tfp_printf("Couldn't open file: %s: %s\n", file, strerror(errno));
         return 0;
     }
     CONFIG_EnableLanguage(0);
     write_model(fh, &Model);
     CONFIG_EnableLanguage(1);
-    int failed = ferror(fh);
-    if (fclose(fh) != 0) failed = 1;
-    if (failed || rename(temp, file) != 0) {
-        remove(temp);
-        tfp_printf("Couldn't write file: %s\n", file);
+    if (!FS_CommitFile(fh, temp, file)) {
+        tfp_printf("Couldn't write file: %s: %s\n", file, strerror(errno));
         return 0;
     }
     return 1;

@@ -9,6 +9,8 @@
 #include <dirent.h>
 #include <stdlib.h>
 #include <string.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -201,6 +203,44 @@ void fempty(FILE *fh) {
     if (ftruncate(fd, 0) != 0 || (length > 0 && ftruncate(fd, length) != 0))
         tfp_printf("Couldn't erase file\n");
     rewind(fh);
+}
+
+// The folder entry of a renamed file is only safe once the folder itself is on the disk.
+static int sync_folder_of(const char *path) {
+    char folder[256];
+    strlcpy(folder, path, sizeof(folder));
+    char *slash = strrchr(folder, '/');
+    if (slash)
+        *slash = '\0';
+    else
+        strlcpy(folder, ".", sizeof(folder));
+    int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    int ok = fsync(fd) == 0;
+    int saved = errno;
+    close(fd);
+    errno = saved;
+    return ok;
+}
+
+int FS_CommitFile(FILE *fh, const char *temp, const char *path) {
+    errno = 0;
+    int ok = fflush(fh) == 0 && !ferror(fh) && fsync(fileno(fh)) == 0;
+    int saved = errno ? errno : EIO;
+    if (fclose(fh) != 0 && ok) {
+        ok = 0;
+        saved = errno;
+    }
+    if (ok && rename(temp, path) != 0) {
+        ok = 0;
+        saved = errno;
+    }
+    if (!ok) {
+        remove(temp);
+        errno = saved;
+        return 0;
+    }
+    return sync_folder_of(path);
 }
 
 void TxName(u8 *var, int len) {
