@@ -3,6 +3,9 @@
 # effects from outside.
 #   window_test.sh EMULATOR BUILD_DIR power
 #       the window, the start lines, and the power key ending the program with code 0
+#   window_test.sh EMULATOR BUILD_DIR signal
+#       a trim moved, then SIGTERM: the change saved and the program ended with code 0, as the
+#       power key does
 #   window_test.sh EMULATOR BUILD_DIR interact CLOSE_TOOL
 #       keys and mouse read back from the value panel (F11 prints it), the screenshot key (F12),
 #       and closing the window, answered with "Exit"
@@ -64,6 +67,19 @@ if [ "$mode" = power ]; then
   [ "$(grep -c '^Sound is off: ' out.txt)" -le 1 ] || fail "more than one sound line"
   ! grep -qiE 'alsa|jack|portaudio|pcm|snd_' out.txt || fail "the sound library printed"
   echo "PASS: window 660x284, start lines printed, power key ended it with code 0"
+  exit 0
+fi
+
+if [ "$mode" = signal ]; then
+  model=filesystem/zarn8/models/model1.ini
+  before=$(md5sum "$model")
+  xdotool key shift+a shift+a shift+a
+  sleep 0.5
+  kill -TERM "$pid"
+  wait_exit "SIGTERM"
+  [ "$(md5sum "$model")" != "$before" ] || fail "the moved trim was not saved"
+  ! ls filesystem/zarn8/models/*.tmp >/dev/null 2>&1 || fail "a temporary file was left"
+  echo "PASS: SIGTERM saved the change and ended the emulator with code 0"
   exit 0
 fi
 
