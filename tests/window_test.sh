@@ -3,6 +3,11 @@
 # effects from outside.
 #   window_test.sh EMULATOR BUILD_DIR power
 #       the window, the start lines, and the power key ending the program with code 0
+#   window_test.sh EMULATOR BUILD_DIR nofs
+#       started where there is no file system: the console and the screen say what is missing
+#       and where it looked; the power key still ends it
+#   window_test.sh EMULATOR BUILD_DIR sourcetree
+#       started on the source tree's file system (no media): it says so and writes nothing
 #   window_test.sh EMULATOR BUILD_DIR signal
 #       a trim moved, then SIGTERM: the change saved and the program ended with code 0, as the
 #       power key does
@@ -20,10 +25,16 @@ if [ -z "${TAVRIN_IN_XVFB:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
 fi
 
+source_tree=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp -r "$build/filesystem" "$work/"
+case "$mode" in
+  nofs) ;;
+  sourcetree) cp -r "$source_tree/filesystem" "$work/" ;;
+  *) cp -r "$build/filesystem" "$work/" ;;
+esac
 cd "$work"
+files_before=$(find . -type f -exec md5sum {} + | sort)
 
 fail() { echo "FAIL: $*"; echo "--- emulator output:"; cat out.txt; exit 1; }
 
@@ -57,6 +68,45 @@ geometry=$(xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: //p')
 [ "$geometry" = "660x284" ] || fail "window is $geometry, not 660x284"
 wait_for '^Start$' || fail "no Start line"
 grep -q "^Changing directory to: 'filesystem/zarn8'$" out.txt || fail "no file system line"
+
+# The screenshot's rows 4..30 (where the message stands) hold white text.
+text_on_screen() {
+  python3 - "$1" <<'PY'
+import struct, sys
+b = open(sys.argv[1], 'rb').read()
+off, w, h = struct.unpack_from('<I', b, 10)[0], *struct.unpack_from('<ii', b, 18)
+stride = (w * 3 + 3) & ~3
+white = 0
+for y in range(4, 31):
+    row = off + (y if h < 0 else abs(h) - 1 - y) * stride
+    for x in range(w):
+        if min(b[row + 3 * x:row + 3 * x + 3]) >= 0xF0:
+            white += 1
+sys.exit(0 if white > 100 else 1)
+PY
+}
+
+if [ "$mode" = nofs ] || [ "$mode" = sourcetree ]; then
+  if [ "$mode" = nofs ]; then
+    wait_for "^No file system: there is no folder filesystem/zarn8 in $work\\. " ||
+      fail "no message naming the missing folder and where it looked"
+  else
+    wait_for "^The file system $work/filesystem/zarn8 has no media " ||
+      fail "no message about the missing media"
+  fi
+  xdotool windowfocus --sync "$wid"
+  sleep 0.3
+  xdotool key F12
+  wait_for '^Screenshot saved: ' || fail "no screenshot message"
+  text_on_screen "$work/screenshot001.bmp" || fail "the screen shows no message"
+  rm -f "$work/screenshot001.bmp"
+  xdotool key apostrophe
+  wait_exit "the power key"
+  [ "$(find . -type f ! -name out.txt -exec md5sum {} + | sort)" = "$files_before" ] ||
+    fail "files were written or changed"
+  echo "PASS: $mode: what is missing and where it looked, on the console and the screen; nothing written"
+  exit 0
+fi
 xdotool windowfocus --sync "$wid"
 sleep 0.5
 
