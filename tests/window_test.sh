@@ -8,6 +8,9 @@
 #       and where it looked; the power key still ends it
 #   window_test.sh EMULATOR BUILD_DIR sourcetree
 #       started on the source tree's file system (no media): it says so and writes nothing
+#   window_test.sh EMULATOR BUILD_DIR frame SIM_FRAME_TOOL
+#       the splash left with Escape, the menu opened with Return: the window's screenshot has
+#       the pixels of the simulated host's screen after the same presses
 #   window_test.sh EMULATOR BUILD_DIR signal
 #       a trim moved, then SIGTERM: the change saved and the program ended with code 0, as the
 #       power key does
@@ -117,6 +120,37 @@ if [ "$mode" = power ]; then
   [ "$(grep -c '^Sound is off: ' out.txt)" -le 1 ] || fail "more than one sound line"
   ! grep -qiE 'alsa|jack|portaudio|pcm|snd_' out.txt || fail "the sound library printed"
   echo "PASS: window 660x284, start lines printed, power key ended it with code 0"
+  exit 0
+fi
+
+if [ "$mode" = frame ]; then
+  sleep 0.5
+  xdotool key Escape
+  sleep 0.5
+  xdotool key Return
+  sleep 0.7
+  xdotool key F12
+  wait_for '^Screenshot saved: ' || fail "no screenshot message"
+  mkdir sim
+  "$close_tool" "$build/filesystem/zarn8" sim wait:1000 press:EXIT wait:500 press:ENTER \
+    wait:700 >/dev/null || fail "the simulated host gave no screen"
+  python3 - screenshot001.bmp sim/screenshot001.bmp <<'PY' || fail "the screens differ"
+import struct, sys
+def pixels(name):
+    b = open(name, 'rb').read()
+    off = struct.unpack_from('<I', b, 10)[0]
+    w, h = struct.unpack_from('<ii', b, 18)
+    return w, abs(h), b[off:]
+(w, h, a), (w2, h2, b) = pixels(sys.argv[1]), pixels(sys.argv[2])
+if (w, h) != (w2, h2) or (w, h) != (320, 240):
+    sys.exit("sizes %dx%d and %dx%d" % (w, h, w2, h2))
+differ = sum(1 for i in range(0, min(len(a), len(b)) - 2, 3) if a[i:i + 3] != b[i:i + 3])
+print("pixels that differ:", differ)
+sys.exit(1 if differ or len(a) != len(b) else 0)
+PY
+  xdotool key apostrophe
+  wait_exit "the power key"
+  echo "PASS: the window shows the simulated host's screen, pixel for pixel"
   exit 0
 fi
 
