@@ -1313,8 +1313,8 @@ static u8 read_model(u8 model_num) {
     clear_model(1);
     auto_map = 0;
     get_model_file(file, model_num);
-    if (CONFIG_IniParse(file, model_ini_handler, &Model) != 0)
-        tfp_printf("Failed to parse Model file: %s\n", file);
+    int result = CONFIG_IniParse(file, model_ini_handler, &Model);
+    if (result != 0) tfp_printf("Failed to parse Model file: %s\n", file);
     if (!elem_used(&Model.pagecfg2.elem[0])) CONFIG_ReadLayout(DEFAULT_LAYOUT);
     if (!PROTOCOL_HasPowerAmp(Model.protocol)) Model.tx_power = TXPOWER_150mW;
     MIXER_SetMixers(NULL, 0);
@@ -1322,7 +1322,12 @@ static u8 read_model(u8 model_num) {
     TIMER_Init();
     MIXER_RegisterTrimButtons();
     crc32 = Crc(&Model, sizeof(Model));
-    if (!Model.name[0]) tfp_snprintf(Model.name, sizeof(Model.name), "Model%d", model_num);
+    if (!Model.name[0]) {
+        tfp_snprintf(Model.name, sizeof(Model.name), "Model%d", model_num);
+        // A damaged file without a name is not replaced for the generated name alone: only a
+        // change the user makes writes over what is left of it.
+        if (result > 0) crc32 = Crc(&Model, sizeof(Model));
+    }
     if (PPM_MODE(Model.num_ppmin) == PPM_IN_OFF)
         PPMin_Stop();
     else
