@@ -6,8 +6,17 @@
 //   gui_bench DIR --passes full|one N  runs N full redraws, or N refreshes with one dirty
 //                                      object, and exits; run under callgrind with N and 0
 //                                      and take the difference per pass
+//   gui_bench DIR --passes editor|preview N
+//                                      the mixer editor on a complex template of ten smoothed
+//                                      13-point mixers: N times built and drawn, or N preview
+//                                      refreshes (the page's 100 ms event and the screen
+//                                      refresh) with the elevator stick moved each time
 
 #include "config/display.h"
+#include "config/model.h"
+#include "inputs.h"
+#include "mixer.h"
+#include "pages/320x240x16/pages.h"
 #include "gui/bargraph.h"
 #include "gui/button.h"
 #include "gui/image.h"
@@ -168,6 +177,72 @@ void BM_RefreshNothingDirty(benchmark::State &state) {
 }
 BENCHMARK(BM_RefreshNothingDirty);
 
+// The mixer editor on a heavy complex template: ten mixers of channel 1, each a smoothed
+// 13-point curve of a stick. Its page is built over the page manager as the firmware has it.
+void open_mixer_editor(void) {
+    memset(&Model, 0, sizeof(Model));
+    Model.type = MODELTYPE_PLANE;
+    Model.num_channels = 8;
+    Model.mixer_mode = MIXER_ADVANCED;
+    MIXER_SetTemplate(0, MIXERTEMPLATE_COMPLEX);
+    struct Mixer mixers[10];
+    for (int i = 0; i < 10; i++) {
+        MIXER_InitMixer(&mixers[i], 0);
+        mixers[i].src = (u8)(1 + i % 4);
+        mixers[i].flags = i ? MUX_ADD : MUX_REPLACE;
+        mixers[i].curve.type = (enum CurveType)(CURVE_13POINT | CURVE_SMOOTH);
+        for (int p = 0; p < 13; p++)
+            mixers[i].curve.points[p] = (s8)((p - 6) * (p - 6) * (i + 1) % 100);
+    }
+    MIXER_SetMixers(mixers, 10);
+    for (int i = 0; i < NUM_OUT_CHANNELS; i++)
+        MIXER_SetDefaultLimit(&Model.limits[i]);
+    MIXER_Init();
+    static bool pages_started;
+    if (!pages_started) PAGE_Init(); // once: it registers the page manager's button handler
+    pages_started = true;
+    MIXPAGE_EditMixers(0);
+    GUI_RefreshScreen();
+}
+
+void editor_pass(void) {
+    PAGE_ChangeByID(PAGEID_MIXTEMPL, 0);
+    GUI_RefreshScreen();
+}
+
+void preview_pass(int step) {
+    sim::SetInput(INP_ELEVATOR, (step & 1) ? 6000 : -6000);
+    MIXER_CalcChannels();
+    PAGE_Event();
+    GUI_RefreshScreen();
+}
+
+void BM_MixerEditorOpen(benchmark::State &state) {
+    open_mixer_editor();
+    for (auto _ : state)
+        editor_pass();
+}
+BENCHMARK(BM_MixerEditorOpen);
+
+void BM_MixerEditorPreview(benchmark::State &state) {
+    open_mixer_editor();
+    int step = 0;
+    for (auto _ : state)
+        preview_pass(step++);
+}
+BENCHMARK(BM_MixerEditorPreview);
+
+// The anchor: copying one frame of the screen's 16-bit pixels, the least a redraw can cost.
+void BM_MemcpyFrame(benchmark::State &state) {
+    static u16 from[LCD_WIDTH * LCD_HEIGHT], to[LCD_WIDTH * LCD_HEIGHT];
+    for (auto _ : state) {
+        memcpy(to, from, sizeof(to));
+        benchmark::DoNotOptimize(to[0]);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_MemcpyFrame);
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -176,6 +251,19 @@ int main(int argc, char **argv) {
         return 2;
     }
     setup(argv[1]);
+    if (argc == 5 && strcmp(argv[2], "--passes") == 0 &&
+        (strcmp(argv[3], "editor") == 0 || strcmp(argv[3], "preview") == 0)) {
+        open_mixer_editor();
+        long passes = atol(argv[4]);
+        bool editor = strcmp(argv[3], "editor") == 0;
+        for (long i = 0; i < passes; i++) {
+            if (editor)
+                editor_pass();
+            else
+                preview_pass((int)i);
+        }
+        return 0;
+    }
     if (argc == 5 && strcmp(argv[2], "--passes") == 0) {
         long passes = atol(argv[4]);
         bool full = strcmp(argv[3], "full") == 0;
@@ -193,6 +281,19 @@ int main(int argc, char **argv) {
     one_dirty(0);
     printf("pixels: %u per full redraw, %u per refresh of one bar\n", full,
            sim::PixelsDrawn() - before - full);
+    // The mixer editor: a preview refresh with an input moved, and one with none moved.
+    open_mixer_editor();
+    preview_pass(1);
+    u32 at = sim::PixelsDrawn();
+    preview_pass(0);
+    u32 moved = sim::PixelsDrawn() - at;
+    at = sim::PixelsDrawn();
+    PAGE_Event();
+    GUI_RefreshScreen();
+    printf("mixer editor: %u pixels per preview refresh, %u when no input moved\n", moved,
+           sim::PixelsDrawn() - at);
+    build_page(); // the busy page again, for the benchmarks that draw it
+    GUI_RefreshScreen();
     argv[1] = argv[0];
     argc--;
     argv++;

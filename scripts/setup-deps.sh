@@ -6,7 +6,7 @@ set -euo pipefail
 
 emulator=(
   cmake g++ make pkg-config
-  libfltk1.3-dev portaudio19-dev
+  libfltk1.3-dev portaudio19-dev libpng-dev
   libfreetype-dev fonts-dejavu-core fonts-dejavu-extra
 )
 testing=(

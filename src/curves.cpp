@@ -18,7 +18,9 @@ static const struct curve_info curve_types[] = {
 };
 
 // The whole stored word, smooth bit included.
-static u32 raw_type(const struct Curve *curve) { return (u32)curve->type; }
+static u32 raw_type(const struct Curve *curve) {
+    return (u32)curve->type;
+}
 
 // A translated name is used as a format only when it has the one number conversion of the
 // original; a translation file cannot make the formatting read anything else.
@@ -27,8 +29,10 @@ static const char *expo_format(const char *english) {
     int conversions = 0;
     for (const char *p = translated; *p; p++) {
         if (*p != '%') continue;
-        if (p[1] == 'd') conversions++;
-        else return english;
+        if (p[1] == 'd')
+            conversions++;
+        else
+            return english;
         p++;
     }
     return conversions == 1 ? translated : english;
@@ -82,20 +86,44 @@ static s32 deadband(s32 x, const struct Curve *curve) {
 
 // Left end of straight segment i, rounded toward zero to whole percent; segment i ends where
 // segment i + 1 begins.
-static s32 segment_start(s32 i, s32 step) { return ((i * step - 10000) / 100) * 100; }
+static constexpr s32 segment_start(s32 i, s32 step) {
+    return ((i * step - 10000) / 100) * 100;
+}
+
+// The segment ends of every point count, worked out once: the evaluation runs for every mixer
+// on every pass, and the ends depend on nothing but the count.
+struct segment_table {
+    s32 step[MAX_POINTS + 1];              // by point count
+    s32 start[MAX_POINTS + 1][MAX_POINTS]; // by point count and segment
+};
+
+static constexpr struct segment_table make_segment_table(void) {
+    struct segment_table t = {};
+    for (s32 n = 3; n <= MAX_POINTS; n += 2) {
+        t.step[n] = 20000 / (n - 1);
+        for (s32 i = 0; i < n; i++)
+            t.start[n][i] = segment_start(i, t.step[n]);
+    }
+    return t;
+}
+
+static constexpr struct segment_table segments = make_segment_table();
 
 static s32 interpolate(const struct Curve *curve, s32 x, unsigned num_points) {
     s32 n = (s32)num_points;
-    s32 step = 20000 / (n - 1);
+    s32 step = segments.step[n];
+    const s32 *start = segments.start[n];
     // The first segment whose end is not left of x holds it (a shared end belongs to the lower
     // one). Start from the segment the step suggests; rounding moves it by one at most.
     s32 i = (x + 10000) / step;
     if (i > n - 2) i = n - 2;
-    while (i > 0 && x <= segment_start(i, step)) i--;
-    while (i <= n - 2 && x > segment_start(i + 1, step)) i++;
+    while (i > 0 && x <= start[i])
+        i--;
+    while (i <= n - 2 && x > start[i + 1])
+        i++;
     if (i > n - 2) return curve->points[n - 1] * 100;
-    s32 x0 = segment_start(i, step);
-    s32 x1 = segment_start(i + 1, step);
+    s32 x0 = start[i];
+    s32 x1 = start[i + 1];
     s32 p0 = curve->points[i];
     s32 p1 = curve->points[i + 1];
     return (p0 + (x - x0) * (p1 - p0) / (x1 - x0)) * 100;
@@ -117,9 +145,12 @@ static s32 compute_tangent(const struct Curve *curve, unsigned num_points, unsig
     return m;
 }
 
-static s32 hermite_spline(const struct Curve *curve, s32 x, unsigned num_points) {
+// tangent holds the slopes at every point of the curve, or is NULL: then the two the segment
+// needs are worked out here.
+static s32 hermite_spline(const struct Curve *curve, s32 x, unsigned num_points,
+                          const s32 *tangent) {
     s32 n = (s32)num_points;
-    s32 step = 20000 / (n - 1);
+    s32 step = segments.step[n];
     x = clamp_value(x);
     // Segment i spans i * step - 10000 and one step on, the last one to 10000 exactly; a shared
     // end belongs to the lower segment.
@@ -130,12 +161,14 @@ static s32 hermite_spline(const struct Curve *curve, s32 x, unsigned num_points)
     s32 x1 = i == n - 2 ? 10000 : x0 + step;
     s32 y0 = curve->points[i] * 100;
     s32 y1 = curve->points[i + 1] * 100;
-    s32 m0 = compute_tangent(curve, num_points, (unsigned)i);
-    s32 m1 = compute_tangent(curve, num_points, (unsigned)i + 1);
+    s32 m0 = tangent ? tangent[i] : compute_tangent(curve, num_points, (unsigned)i);
+    s32 m1 = tangent ? tangent[i + 1] : compute_tangent(curve, num_points, (unsigned)i + 1);
     s32 h = x1 - x0;
-    s32 s = ((x - x0) * 1024) / h;
-    s32 s2 = s * s / 1024;
-    s32 s3 = s2 * s / 1024;
+    // x0 <= x <= x1, so s, s2 and s3 lie in 0..1024 and unsigned arithmetic gives the same
+    // truncations with less work.
+    s32 s = (s32)((u32)(x - x0) * 1024 / (u32)h);
+    s32 s2 = (s32)((u32)(s * s) / 1024);
+    s32 s3 = (s32)((u32)(s2 * s) / 1024);
     s32 h00 = 2 * s3 - 3 * s2 + 1024;
     s32 h10 = s3 - 2 * s2 + s;
     s32 h01 = 3 * s2 - 2 * s3;
@@ -143,7 +176,21 @@ static s32 hermite_spline(const struct Curve *curve, s32 x, unsigned num_points)
     return (y0 * h00 + (m0 * h10 / 1024) * h + (m1 * h11 / 1024) * h + y1 * h01) / 1024;
 }
 
-s32 CURVE_Evaluate(s32 xval, struct Curve *curve) {
+// The slopes of a smoothed curve depend only on its points: the cache keeps them with a copy of
+// the curve they were worked out for, and works them out anew whenever the curve differs.
+static const s32 *cached_tangents(const struct Curve *curve, unsigned num_points,
+                                  struct CurveCache *cache) {
+    if (cache->curve.type != curve->type ||
+        memcmp(cache->curve.points, curve->points, sizeof(curve->points)) != 0) {
+        cache->curve.type = curve->type;
+        memcpy(cache->curve.points, curve->points, sizeof(curve->points));
+        for (unsigned i = 0; i < num_points; i++)
+            cache->tangent[i] = compute_tangent(curve, num_points, i);
+    }
+    return cache->tangent;
+}
+
+s32 CURVE_EvaluateCached(s32 xval, struct Curve *curve, struct CurveCache *cache) {
     u32 raw = raw_type(curve);
     unsigned type = raw & 0x7F;
     if (type == CURVE_NONE) return xval;
@@ -185,13 +232,18 @@ s32 CURVE_Evaluate(s32 xval, struct Curve *curve) {
     case CURVE_11POINT:
     case CURVE_13POINT:
         if (raw & CURVE_SMOOTH) {
-            return hermite_spline(curve, x, curve_types[type].num_points);
+            unsigned n = curve_types[type].num_points;
+            return hermite_spline(curve, x, n, cache ? cached_tangents(curve, n, cache) : NULL);
         }
         return interpolate(curve, x, curve_types[type].num_points);
     default:
         // No such type is ever stored; pass the input through rather than read past the points.
         return x;
     }
+}
+
+s32 CURVE_Evaluate(s32 xval, struct Curve *curve) {
+    return CURVE_EvaluateCached(xval, curve, NULL);
 }
 
 const char *CURVE_GetName(char *str, struct Curve *curve) {

@@ -23,6 +23,9 @@ static u32 last_trim_music_time;
 // once per pass instead of searched for every mixer.
 static s8 pass_trims[MIXER_RAW_SIZE];
 static u8 in_pass;
+// The slopes of each mixer's smoothed curve, kept by the pass (and only by the pass, in the
+// tick) so that they are not worked out again on every pass.
+static struct CurveCache mixer_curves[NUM_MIXERS];
 
 static const char *const template_names[] = {
     "None", "Simple", "Expo&DR", "Complex", "Cyclic1", "Cyclic2", "Cyclic3",
@@ -141,12 +144,13 @@ static s32 delay_toward(s32 current, s32 previous, s32 mixer_result) {
     return current;
 }
 
-void MIXER_ApplyMixer(struct Mixer *mixer, volatile s32 *values, s32 *orig_value) {
+static void apply_mixer(struct Mixer *mixer, volatile s32 *values, s32 *orig_value,
+                        struct CurveCache *curve_cache) {
     unsigned s = mixer->src & 0x7F;
     if (s == 0 || !switch_on(mixer->sw, values)) return;
     s32 v = values[s];
     if (mixer->src & INPUT_SOURCE_INVERT) v = -v;
-    v = CURVE_Evaluate(v, &mixer->curve);
+    v = CURVE_EvaluateCached(v, &mixer->curve, curve_cache);
     // |v| <= 32768 and |scalar| <= 128: the product fits 32 bits; only MULTIPLY needs 64.
     s32 result = v * mixer->scalar / 100 + mixer->offset * 100;
     s32 current = values[RAW_CHANNEL(mixer->dest)];
@@ -184,6 +188,10 @@ void MIXER_ApplyMixer(struct Mixer *mixer, volatile s32 *values, s32 *orig_value
     values[RAW_CHANNEL(mixer->dest)] = clamp16(combined);
 }
 
+void MIXER_ApplyMixer(struct Mixer *mixer, volatile s32 *values, s32 *orig_value) {
+    apply_mixer(mixer, values, orig_value, NULL);
+}
+
 void MIXER_EvalMixers(volatile s32 *values) {
     s32 orig[NUM_CHANNELS];
     for (int d = 0; d < NUM_CHANNELS; d++)
@@ -192,7 +200,7 @@ void MIXER_EvalMixers(volatile s32 *values) {
         struct Mixer *mixer = &Model.mixers[i];
         if ((mixer->src & 0x7F) == 0) break;
         if (mixer->dest >= NUM_CHANNELS) continue;
-        MIXER_ApplyMixer(mixer, values, &orig[mixer->dest]);
+        apply_mixer(mixer, values, &orig[mixer->dest], in_pass ? &mixer_curves[i] : NULL);
     }
 }
 

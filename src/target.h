@@ -61,6 +61,9 @@ void LCD_Init(void);
 void LCD_DrawStart(unsigned x0, unsigned y0, unsigned x1, unsigned y1, enum DrawDir dir);
 void LCD_DrawPixel(unsigned int color);
 void LCD_DrawPixelXY(unsigned int x, unsigned int y, unsigned int color);
+// The same as count calls of LCD_DrawPixel, with the colours given or all the same.
+void LCD_DrawPixels(const uint16_t *colors, unsigned count);
+void LCD_FillPixels(unsigned int color, unsigned count);
 void LCD_DrawStop(void);
 void LCD_ForceUpdate(void);
 void LCD_Contrast(unsigned contrast);

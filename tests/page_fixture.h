@@ -15,6 +15,7 @@
 #include "screen/320x240x16/lcd_string.h"
 #include "target/common/emu/screenshot.h"
 
+#include <algorithm>
 #include <dirent.h>
 #include <filesystem>
 #include <stdint.h>
@@ -209,7 +210,7 @@ class PageTest : public SimTest {
         }
         return 0;
     }
-    // The "lang" files in the order the folder lists them.
+    // The "lang" files in the order the folder lists them: by name.
     std::vector<std::string> LanguageFiles() {
         std::vector<std::string> names;
         DIR *dir = opendir((root + "/language").c_str());
@@ -218,6 +219,7 @@ class PageTest : public SimTest {
             if (strncasecmp(e->d_name, "lang", 4) == 0) names.push_back(e->d_name);
         }
         closedir(dir);
+        std::sort(names.begin(), names.end());
         return names;
     }
     void Shot(const std::string &name) {

@@ -328,7 +328,7 @@ TEST_F(Bitmap, RefusedFilesPrintTheirReasonAndDrawNothing) {
     };
     for (const Refusal &c : cases) {
         SCOPED_TRACE(c.name);
-        std::remove("media/t.bmp");
+        sim::RemoveFile("media/t.bmp");
         if (!c.missing) sim::WriteFile("media/t.bmp", c.bytes);
         sim::ClearConsole();
         u32 before = sim::PixelsDrawn();
@@ -429,7 +429,7 @@ TEST_F(Bitmap, TransparencyAndDimensionsAreReadFromTheHeader) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        std::remove("media/t.bmp");
+        sim::RemoveFile("media/t.bmp");
         if (!c.missing) sim::WriteFile("media/t.bmp", c.bytes);
         sim::ClearConsole();
         EXPECT_EQ(LCD_ImageIsTransparent("media/t.bmp"), c.transparent);

@@ -176,7 +176,6 @@ TEST_F(Menus, StandardModeChangesTheModelMenu) {
 const char *const kShownTexts[] = {
     "Ok",
     "Cancel",
-    "This page is not available yet",
     "Telemetry",
     "is turned off",
     "is not supported",
@@ -235,7 +234,6 @@ TEST_F(Menus, TextsFitTheirBoxesInEveryLanguage) {
         }
         EXPECT_LE(TextWidth(FONT_BUTTON, _tr("Ok")), 48 - 6);
         EXPECT_LE(TextWidth(FONT_BUTTON, _tr("Cancel")), 96 - 6);
-        EXPECT_LE(TextWidth(FONT_DEFAULT, _tr("This page is not available yet")), 300 - 4);
 
         for (const MenuCase &c : kMenus) {
             Model.mixer_mode = c.mode;

@@ -853,12 +853,8 @@ TEST_F(ModelFile, TemplateByIndex) {
     std::vector<std::string> names = {"a.ini", "b.INI", "c.ini"};
     for (size_t i = 0; i < names.size(); i++)
         sim::WriteFile("template/" + names[i], "[trim" + std::to_string(i + 1) + "]\nsrc=AIL\n");
-    // The k-th .ini file in directory order.
-    std::vector<std::string> order;
-    for (const auto &entry : fs::directory_iterator(root + "/template")) {
-        std::string n = entry.path().filename().string();
-        if (n != "notes.txt") order.push_back(n);
-    }
+    // The k-th .ini file in directory order, which is by name.
+    std::vector<std::string> order = {"a.ini", "b.INI", "c.ini"};
     for (int k = 1; k <= 3; k++) {
         SCOPED_TRACE(k);
         Load("name=T\n");

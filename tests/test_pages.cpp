@@ -58,11 +58,16 @@ const char *const kTitles[PAGEID_LAST] = {
     "",
 };
 
-// The pages that exist so far; every other one shows that it is not available yet.
-bool built(int page) {
-    return page == PAGEID_MAIN || page == PAGEID_MENU || page == PAGEID_MODELMNU ||
-           page == PAGEID_TXMENU || page == PAGEID_USB || page == PAGEID_SPLASH ||
-           page == PAGEID_LANGUAGE;
+// Pages without a name in the table that show a title of their own.
+bool names_itself(int page) {
+    return page == PAGEID_LOADSAVE || page == PAGEID_PROTOCFG || page == PAGEID_TYPECFG ||
+           page == PAGEID_TRAINCFG || page == PAGEID_TRIMEDIT;
+}
+
+// Editors that work on what the page opening them hands over; their own tests cover them.
+bool opened_by_caller(int page) {
+    return page == PAGEID_EDITLIMIT || page == PAGEID_MIXTEMPL || page == PAGEID_EDITCURVE ||
+           page == PAGEID_REORDER;
 }
 
 class Pages : public PageTest {
@@ -70,9 +75,6 @@ class Pages : public PageTest {
     bool ExitIconShown() {
         static const Picture exit_icon = LoadPicture(sim::ReadFile("media/exit.bmp"));
         return ShowsPicture(0, 0, exit_icon, 0, 0, 32, 31);
-    }
-    int NotAvailablePixels() {
-        return Count(10, 110, 300, 24, Display.font[FONT_DEFAULT].font_color);
     }
 };
 
@@ -89,15 +91,21 @@ TEST_F(Pages, EveryPageOfTheTableOpensWithItsHeaderAndCloses) {
     BootToMain();
     for (int page = 1; page < PAGEID_LAST; page++) {
         if (page == PAGEID_SPLASH) continue; // it leads on to the main page by itself
+        if (opened_by_caller(page)) continue;
+        if (page == PAGEID_CALIB) continue; // runs its own loop until enter or exit
         SCOPED_TRACE(std::to_string(page) + " " + kTitles[page]);
         for (bool by_icon : {true, false}) {
+            // The touch calibration shows its targets, not the header, until it is done.
+            if (by_icon && page == PAGEID_TOUCH) continue;
             PAGE_PushByID((enum PageID)page, 0); // as the page that opens it does
             sim::Advance(300);
             ASSERT_EQ(PAGE_GetID(), page);
-            EXPECT_TRUE(ExitIconShown());
-            EXPECT_EQ(TitlePixels() > 0, kTitles[page][0] != '\0');
-            if (!built(page)) {
-                EXPECT_GT(NotAvailablePixels(), 100);
+            if (page != PAGEID_TOUCH) {
+                EXPECT_TRUE(ExitIconShown());
+            }
+            // The toggle editor is titled with the name of the element's switch.
+            if (page != PAGEID_TGLEDIT) {
+                EXPECT_EQ(TitlePixels() > 0, kTitles[page][0] != '\0' || names_itself(page));
             }
             if (by_icon)
                 Tap(16, 15);

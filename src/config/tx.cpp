@@ -20,6 +20,7 @@
 enum key_kind {
     KIND_U8,
     KIND_U16,
+    KIND_S16, // a u16 field holding a signed reading, written signed
     KIND_U32,
     KIND_S32,
     KIND_UNIT, // a bit of a u8, written as one of two words
@@ -52,6 +53,7 @@ struct tx_section {
     { key, offsetof(struct Transmitter, telem), KIND_UNIT, bit, 0, 0, 1, set, clear }
 
 #define U16_MAX 65535
+#define S16_MIN (-32768)
 #define S32_MIN (-2147483647LL - 1)
 #define S32_MAX 2147483647LL
 
@@ -72,9 +74,10 @@ static const struct tx_key top_keys[] = {
 };
 
 static const struct tx_key calibrate_keys[] = {
-    KEY("max", struct StickCalibration, max, KIND_U16, 0, 0, U16_MAX),
-    KEY("min", struct StickCalibration, min, KIND_U16, 0, 0, U16_MAX),
-    KEY("zero", struct StickCalibration, zero, KIND_U16, 0, 0, U16_MAX),
+    // Signed readings; files that hold them as unsigned 16-bit numbers read the same.
+    KEY("max", struct StickCalibration, max, KIND_S16, 0, S16_MIN, U16_MAX),
+    KEY("min", struct StickCalibration, min, KIND_S16, 0, S16_MIN, U16_MAX),
+    KEY("zero", struct StickCalibration, zero, KIND_S16, 0, S16_MIN, U16_MAX),
 };
 
 static const struct tx_key touch_keys[] = {
@@ -134,6 +137,11 @@ static s32 get_field(const u8 *record, const struct tx_key *key) {
         memcpy(&v, field, sizeof(v));
         return v;
     }
+    case KIND_S16: {
+        s16 v;
+        memcpy(&v, field, sizeof(v));
+        return v;
+    }
     case KIND_UNIT:
         return *field & key->mask;
     default: {
@@ -151,7 +159,8 @@ static void set_field(u8 *record, const struct tx_key *key, s32 v) {
     case KIND_U8:
         *field = (u8)v;
         break;
-    case KIND_U16: {
+    case KIND_U16:
+    case KIND_S16: {
         u16 w = (u16)v;
         memcpy(field, &w, sizeof(w));
         break;
@@ -280,6 +289,16 @@ void CONFIG_LoadTx(void) {
     CONFIG_IniParse(TX_FILE, tx_ini_handler, &Transmitter);
     check_current_model();
     crc32 = Crc(&Transmitter, sizeof(Transmitter));
+    CONFIG_ApplyTouchCalibration();
+}
+
+// A scale of 0 never maps anything onto the screen: no calibration was stored.
+void CONFIG_ApplyTouchCalibration(void) {
+    const struct TouchCalibration *t = &Transmitter.touch;
+    if (t->xscale && t->yscale)
+        SPITouch_Calibrate(t->xscale, t->yscale, t->xoffset, t->yoffset);
+    else
+        SPITouch_Calibrate(65536, 65536, 0, 0);
 }
 
 // The file is written beside tx.ini and renamed over it only when complete, so a save that is

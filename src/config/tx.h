@@ -12,5 +12,7 @@ void CONFIG_LoadTx(void);
 void CONFIG_WriteTx(void);
 // Writes only when the record changed since it was last read or written.
 void CONFIG_SaveTxIfNeeded(void);
+// Hands the stored touch calibration to the touch driver (none stored: raw positions).
+void CONFIG_ApplyTouchCalibration(void);
 
 #endif

@@ -27,6 +27,8 @@ intptr_t PROTOCOL_FixedAnswers(enum ProtoCmds cmd, const struct proto_fixed *p);
 intptr_t ZARN_Cmds(enum ProtoCmds cmd);
 intptr_t WK2x01_Cmds(enum ProtoCmds cmd);
 intptr_t DSM2_Cmds(enum ProtoCmds cmd);
+// The 23-channel DSMX hopping list of a transmitter identity (its first four bytes).
+void DSM_HopChannels(const u8 *id, u8 *hops);
 intptr_t J6PRO_Cmds(enum ProtoCmds cmd);
 
 // A7105

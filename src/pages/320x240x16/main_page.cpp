@@ -65,7 +65,7 @@ static struct main_page *const mp = &pagemem.u.main_page;
 // Icons in each toggle file, read when the page is built.
 static u8 toggle_count[TOGGLE_FILES];
 static char boxstr[TELEM_STR_LEN];
-static char battstr[8];
+static char battstr[12];
 static char namestr[sizeof(Model.name) + 3];
 
 void PAGE_MainInit(int page) {

@@ -4,6 +4,16 @@
 #include "config/model.h"
 #include "protocol/protocol.h"
 #include "telemetry.h"
+#include "pages/320x240x16/standard/curves_page.h"
+#include "pages/320x240x16/standard/drexp_page.h"
+#include "pages/320x240x16/standard/failsafe_page.h"
+#include "pages/320x240x16/standard/gyrosense_page.h"
+#include "pages/320x240x16/standard/reverse_page.h"
+#include "pages/320x240x16/standard/subtrim_page.h"
+#include "pages/320x240x16/standard/swash_page.h"
+#include "pages/320x240x16/standard/switchassign_page.h"
+#include "pages/320x240x16/standard/throhold_page.h"
+#include "pages/320x240x16/standard/traveladj_page.h"
 
 #include <string.h>
 
@@ -16,11 +26,9 @@
 #define QUICK_RING     (NUM_QUICKPAGES + 1) // the main page and the quick pages
 
 // Static prototypes
-static void page_unavailable_init(int page);
 static unsigned page_change_cb(u32 buttons, unsigned flags, void *data);
 static unsigned default_button_action_cb(u32 button, unsigned flags, void *data);
 static void changepage_cb(guiObject_t *obj, const void *data);
-static const char *tr_cb(guiObject_t *obj, const void *data);
 static const char *ok_cb(guiObject_t *obj, const void *data);
 static const char *cancel_cb(guiObject_t *obj, const void *data);
 static void go_to_base(void);
@@ -29,55 +37,53 @@ static int is_quick_page(int page);
 struct gui_objs gui_objs;
 struct pagemem pagemem;
 
-// Pages marked "not built yet" open page_unavailable_init: their header with the exit icon and
-// a line saying so. Each gets its own functions here when it is written.
 const struct page pages[PAGEID_LAST] = {
     {PAGE_MainInit, PAGE_MainEvent, PAGE_MainExit, "Main page"},
     {PAGE_MenuInit, NULL, NULL, "Main menu"},
-    {page_unavailable_init, NULL, NULL, "Set permanent timer"}, // not built yet
-    {page_unavailable_init, NULL, NULL, "Touch Test"},          // not built yet
+    {PAGE_SetTimerInit, NULL, PAGE_SetTimerExit, "Set permanent timer"},
+    {PAGE_TouchInit, PAGE_TouchEvent, PAGE_TouchExit, "Touch Test"},
     {PAGE_ModelMenuInit, NULL, NULL, "Model menu"},
     {PAGE_TxMenuInit, NULL, NULL, "Transmitter menu"},
     {PAGE_USBInit, PAGE_USBEvent, PAGE_USBExit, "USB"},
-    {page_unavailable_init, NULL, NULL, "Debuglog"},           // not built yet
-    {page_unavailable_init, NULL, NULL, "Model setup"},        // not built yet
-    {page_unavailable_init, NULL, NULL, "Mixer"},              // not built yet
-    {page_unavailable_init, NULL, NULL, "Reverse"},            // not built yet
-    {page_unavailable_init, NULL, NULL, "D/R & Exp"},          // not built yet
-    {page_unavailable_init, NULL, NULL, "Subtrim"},            // not built yet
-    {page_unavailable_init, NULL, NULL, "Travel adjust"},      // not built yet
-    {page_unavailable_init, NULL, NULL, "Throttle curves"},    // not built yet
-    {page_unavailable_init, NULL, NULL, "Pitch curves"},       // not built yet
-    {page_unavailable_init, NULL, NULL, "Throttle hold"},      // not built yet
-    {page_unavailable_init, NULL, NULL, "Gyro sense"},         // not built yet
-    {page_unavailable_init, NULL, NULL, "Swash"},              // not built yet
-    {page_unavailable_init, NULL, NULL, "Fail-safe"},          // not built yet
-    {page_unavailable_init, NULL, NULL, "Switch assignment"},  // not built yet
-    {page_unavailable_init, NULL, NULL, "Timers"},             // not built yet
-    {page_unavailable_init, NULL, NULL, "Telemetry config"},   // not built yet
-    {page_unavailable_init, NULL, NULL, "Trims"},              // not built yet
-    {page_unavailable_init, NULL, NULL, "Datalog"},            // not built yet
-    {page_unavailable_init, NULL, NULL, "Main page config"},   // not built yet
-    {page_unavailable_init, NULL, NULL, "Transmitter config"}, // not built yet
-    {page_unavailable_init, NULL, NULL, "Channel monitor"},    // not built yet
-    {page_unavailable_init, NULL, NULL, "Telemetry monitor"},  // not built yet
-    {page_unavailable_init, NULL, NULL, "Range Test"},         // not built yet
-    {page_unavailable_init, NULL, NULL, "Input monitor"},      // not built yet
-    {page_unavailable_init, NULL, NULL, "Button monitor"},     // not built yet
-    {page_unavailable_init, NULL, NULL, "Scanner"},            // not built yet
+    {PAGE_DebuglogInit, PAGE_DebuglogEvent, NULL, "Debuglog"},
+    {PAGE_ModelInit, PAGE_ModelEvent, NULL, "Model setup"},
+    {PAGE_MixerInit, NULL, PAGE_MixerExit, "Mixer"},
+    {PAGE_ReverseInit, NULL, NULL, "Reverse"},
+    {PAGE_DrExpInit, PAGE_DrExpCurvesEvent, NULL, "D/R & Exp"},
+    {PAGE_SubtrimInit, NULL, NULL, "Subtrim"},
+    {PAGE_TravelAdjInit, NULL, NULL, "Travel adjust"},
+    {PAGE_ThroCurvesInit, PAGE_CurvesEvent, NULL, "Throttle curves"},
+    {PAGE_PitCurvesInit, PAGE_CurvesEvent, NULL, "Pitch curves"},
+    {PAGE_ThroHoldInit, NULL, NULL, "Throttle hold"},
+    {PAGE_GyroSenseInit, NULL, NULL, "Gyro sense"},
+    {PAGE_SwashInit, NULL, NULL, "Swash"},
+    {PAGE_FailSafeInit, NULL, NULL, "Fail-safe"},
+    {PAGE_SwitchAssignInit, NULL, NULL, "Switch assignment"},
+    {PAGE_TimerInit, PAGE_TimerEvent, NULL, "Timers"},
+    {PAGE_TelemconfigInit, PAGE_TelemconfigEvent, NULL, "Telemetry config"},
+    {PAGE_TrimInit, NULL, NULL, "Trims"},
+    {PAGE_DatalogInit, PAGE_DatalogEvent, NULL, "Datalog"},
+    {PAGE_MainLayoutInit, PAGE_MainLayoutEvent, PAGE_MainLayoutExit, "Main page config"},
+    {PAGE_TxConfigureInit, NULL, NULL, "Transmitter config"},
+    {PAGE_ChantestInit, PAGE_ChantestEvent, PAGE_ChantestExit, "Channel monitor"},
+    {PAGE_TelemtestInit, PAGE_TelemtestEvent, NULL, "Telemetry monitor"},
+    {PAGE_RangeInit, NULL, PAGE_RangeExit, "Range Test"},
+    {PAGE_InputtestInit, PAGE_ChantestEvent, PAGE_ChantestExit, "Input monitor"},
+    {PAGE_ButtontestInit, PAGE_ChantestEvent, PAGE_ChantestExit, "Button monitor"},
+    {PAGE_ScannerInit, PAGE_ScannerEvent, PAGE_ScannerExit, "Scanner"},
     {PAGE_SplashInit, PAGE_SplashEvent, PAGE_SplashExit, "Welcome"},
-    {page_unavailable_init, NULL, NULL, NULL}, // limit editor, not built yet
-    {page_unavailable_init, NULL, NULL, NULL}, // mixer templates, not built yet
-    {page_unavailable_init, NULL, NULL, NULL}, // curve editor, not built yet
-    {page_unavailable_init, NULL, NULL, NULL}, // load and save, not built yet
-    {page_unavailable_init, NULL, NULL, NULL}, // reorder list, not built yet
+    {PAGE_EditLimitsInit, NULL, NULL, NULL},
+    {PAGE_MixTemplateInit, PAGE_MixTemplateEvent, NULL, NULL},
+    {PAGE_EditCurvesInit, NULL, NULL, NULL},
+    {PAGE_LoadSaveInit, NULL, NULL, NULL},
+    {PAGE_ReorderInit, NULL, NULL, NULL},
     {PAGE_LanguageInit, NULL, NULL, "Select Language"},
-    {page_unavailable_init, NULL, NULL, NULL}, // stick calibration, not built yet
-    {page_unavailable_init, NULL, NULL, NULL}, // trim editor, not built yet
-    {page_unavailable_init, NULL, NULL, NULL}, // toggle icon editor, not built yet
-    {page_unavailable_init, NULL, NULL, NULL}, // protocol options, not built yet
-    {page_unavailable_init, NULL, NULL, NULL}, // model type options, not built yet
-    {page_unavailable_init, NULL, NULL, NULL}, // trainer options, not built yet
+    {PAGE_CalibInit, NULL, NULL, NULL},
+    {PAGE_TrimEditInit, NULL, NULL, NULL},
+    {PAGE_ToggleEditInit, NULL, PAGE_ToggleEditExit, NULL},
+    {PAGE_ModelProtoInit, NULL, NULL, NULL},
+    {PAGE_ModelConfigInit, NULL, NULL, NULL},
+    {PAGE_TrainConfigInit, NULL, NULL, NULL},
 };
 
 static const u8 page_class[PAGEID_LAST] = {
@@ -323,15 +329,6 @@ int PAGE_TelemStateCheck(char *str, int strlen) {
     return 0;
 }
 
-static void page_unavailable_init(int page) {
-    (void)page;
-    PAGE_SetModal(0);
-    PAGE_RemoveAllObjects();
-    PAGE_ShowHeader(PAGE_GetName(cur_page));
-    GUI_CreateLabelBox(&gui_objs.u.unavailable.msg, 10, 110, 300, 24, &Display.font[FONT_DEFAULT],
-                       tr_cb, NULL, "This page is not available yet");
-}
-
 static unsigned page_change_cb(u32 buttons, unsigned flags, void *data) {
     if (cur_page == PAGEID_TELEMMON && (buttons & (BUT_MASK(BUT_ENTER) | BUT_MASK(BUT_EXIT))))
         TELEMETRY_MuteAlarm();
@@ -374,11 +371,6 @@ static void changepage_cb(guiObject_t *obj, const void *data) {
         go_to_base();
     else
         PAGE_Pop();
-}
-
-static const char *tr_cb(guiObject_t *obj, const void *data) {
-    (void)obj;
-    return _tr((const char *)data);
 }
 
 static const char *ok_cb(guiObject_t *obj, const void *data) {

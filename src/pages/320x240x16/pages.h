@@ -22,6 +22,28 @@
 #include "pages/320x240x16/lang_select.h"
 #include "pages/320x240x16/usb_page.h"
 #include "pages/320x240x16/splash_page.h"
+#include "pages/320x240x16/model_page.h"
+#include "pages/320x240x16/model_config.h"
+#include "pages/320x240x16/model_loadsave.h"
+#include "pages/320x240x16/reorder_list.h"
+#include "pages/320x240x16/advanced/mixer_page.h"
+#include "pages/320x240x16/advanced/mixer_setup.h"
+#include "pages/320x240x16/advanced/mixer_limits.h"
+#include "pages/320x240x16/advanced/mixer_curves.h"
+#include "pages/320x240x16/standard/common_standard.h"
+#include "pages/320x240x16/datalog_page.h"
+#include "pages/320x240x16/set_timer_page.h"
+#include "pages/320x240x16/telemconfig_page.h"
+#include "pages/320x240x16/telemtest_page.h"
+#include "pages/320x240x16/timer_page.h"
+#include "pages/320x240x16/trim_page.h"
+#include "pages/320x240x16/chantest_page.h"
+#include "pages/320x240x16/debuglog_page.h"
+#include "pages/320x240x16/tx_configure.h"
+#include "pages/320x240x16/scanner_page.h"
+#include "pages/320x240x16/range_page.h"
+#include "pages/320x240x16/main_layout.h"
+#include "pages/320x240x16/toggle_select.h"
 
 // Build target and revision, shown on the splash and USB pages.
 #define FIRMWARE_VERSION "emu_zarn8-176841d"
@@ -119,11 +141,6 @@ struct page_obj {
     guiButton_t nextico; // or the Ok button
 };
 
-// The page shown for the pages of the table that are not built yet.
-struct unavailable_obj {
-    guiLabel_t msg;
-};
-
 struct gui_objs {
     struct page_obj page;
     struct dialog_obj dialog;
@@ -133,7 +150,29 @@ struct gui_objs {
         struct lang_obj lang;
         struct usb_obj usb;
         struct splash_obj splash;
-        struct unavailable_obj unavailable;
+        struct modelpage_obj modelpage;
+        struct modelcfg_obj modelcfg;
+        struct modelload_obj modelload;
+        struct reorder_obj reorder;
+        struct mixer_obj mixer;
+        struct mixtemplate_obj mixtemplate;
+        struct limit_obj limit;
+        struct curve_obj curve;
+        union stdmix_obj stdmix;
+        struct timer_obj timer;
+        struct settimer_obj settimer;
+        struct trim_obj trim;
+        struct trimedit_obj trimedit;
+        struct telemconfig_obj telemconfig;
+        struct telemtest_obj telemtest;
+        struct datalog_obj datalog;
+        struct chantest_obj chantest;
+        struct debuglog_obj debuglog;
+        struct tx_obj tx;
+        struct scanner_obj scanner;
+        struct range_obj range;
+        struct mainlayout_obj mainlayout;
+        struct toggle_obj toggle;
     } u;
 };
 
@@ -143,6 +182,19 @@ struct pagemem {
         struct menu_page menu_page;
         struct usb_page usb_page;
         struct splash_page splash_page;
+        struct model_page model_page;
+        struct mixer_page mixer_page;
+        struct stdmix_page stdmix_page;
+        struct permanent_timer permanent_timer;
+        struct trim_page trim_page;
+        struct telemtest_page telemtest_page;
+        struct datalog_page datalog_page;
+        struct chantest_page chantest_page;
+        struct tx_configure_page tx_configure_page;
+        struct scanner_page scanner_page;
+        struct range_page range_page;
+        struct layout_page layout_page;
+        struct toggle_select_page toggle_select_page;
     } u;
     u8 modal_page;
 };

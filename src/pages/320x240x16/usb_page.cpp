@@ -5,6 +5,8 @@
 #include "config/model.h"
 #include "gui/gui.h"
 #include "mixer.h"
+#include "screen/320x240x16/filecache.h"
+#include "screen/320x240x16/lcd_string.h"
 
 #include <stdint.h>
 
@@ -65,6 +67,9 @@ static unsigned usb_cb(u32 buttons, unsigned flags, void *data) {
     wait_press();
     wait_release();
     USB_Disable();
+    // The computer may have changed any picture or font.
+    LCD_SetFont(0);
+    FCACHE_Forget();
     CONFIG_ReadModel(Transmitter.current_model);
     show_page(0);
     return 1;

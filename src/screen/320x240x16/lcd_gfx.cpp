@@ -1,4 +1,5 @@
 #include "screen/320x240x16/lcd_gfx.h"
+#include "screen/320x240x16/filecache.h"
 
 #include <limits.h>
 
@@ -44,9 +45,9 @@ static int fill_triangle_row(int y, s64 a, s64 b, unsigned color);
 static u16 rd16(const u8 *p);
 static u32 rd32(const u8 *p);
 static int masks_are(const u8 *hdr, const struct bmp_masks *m, int check_alpha);
-static enum bmp_result read_bmp_header(FILE *fh, struct bmp_info *bmp);
-static void draw_bmp_rows(FILE *fh, const struct bmp_info *bmp, int x, int y, int w, int h,
-                          int x_off, int y_off);
+static enum bmp_result read_bmp_header(struct fcache_file *fh, struct bmp_info *bmp);
+static void draw_bmp_rows(struct fcache_file *fh, const struct bmp_info *bmp, int x, int y, int w,
+                          int h, int x_off, int y_off);
 
 /* Lines and rectangles */
 
@@ -211,13 +212,21 @@ void LCD_FillTriangle(u16 x0, u16 y0, u16 x1, u16 y1, u16 x2, u16 y2, u16 color)
 
 /* Bitmap files */
 
+// Reads the first len bytes of a file into hdr: how many there were, or -1 when it can't be
+// opened.
+static int read_start(const char *file, u8 *hdr, u32 len) {
+    struct fcache_file fh;
+    if (!FCACHE_Open(file, &fh)) return -1;
+    u32 got = FCACHE_Read(&fh, 0, hdr, len);
+    FCACHE_Close(&fh);
+    return (int)got;
+}
+
 u8 LCD_ImageIsTransparent(const char *file) {
-    FILE *fh = file ? fopen(file, "rb") : NULL;
-    if (!fh) return 0;
     u8 hdr[BMP_HEADER_SIZE];
-    size_t got = fread(hdr, 1, sizeof(hdr), fh);
-    fclose(fh);
-    if (got != sizeof(hdr) || hdr[0] != 'B' || hdr[1] != 'M') {
+    int got = read_start(file, hdr, sizeof(hdr));
+    if (got < 0) return 0;
+    if (got != (int)sizeof(hdr) || hdr[0] != 'B' || hdr[1] != 'M') {
         tfp_printf("DEBUG: LCD_ImageIsTransparent: Buffer read issue?\n");
         return 0;
     }
@@ -227,12 +236,10 @@ u8 LCD_ImageIsTransparent(const char *file) {
 }
 
 u8 LCD_ImageDimensions(const char *file, u16 *w, u16 *h) {
-    FILE *fh = file ? fopen(file, "rb") : NULL;
-    if (!fh) return 0;
     u8 hdr[BMP_DIMENSIONS_SIZE];
-    size_t got = fread(hdr, 1, sizeof(hdr), fh);
-    fclose(fh);
-    if (got != sizeof(hdr) || hdr[0] != 'B' || hdr[1] != 'M') {
+    int got = read_start(file, hdr, sizeof(hdr));
+    if (got < 0) return 0;
+    if (got != (int)sizeof(hdr) || hdr[0] != 'B' || hdr[1] != 'M') {
         tfp_printf("DEBUG: LCD_ImageDimensions: Buffer read issue?\n");
         return 0;
     }
@@ -246,27 +253,26 @@ u8 LCD_ImageDimensions(const char *file, u16 *w, u16 *h) {
 void LCD_DrawWindowedImageFromFile(u16 x, u16 y, const char *file, s16 w, s16 h, u16 x_off,
                                    u16 y_off) {
     if (w == 0 || h == 0) return;
-    FILE *fh = file ? fopen(file, "rb") : NULL;
-    if (!fh) {
+    struct fcache_file file_data, *fh = &file_data;
+    if (!FCACHE_Open(file, fh)) {
         tfp_printf("DEBUG: LCD_DrawWindowedImageFromFile: Image not found: %s\n", file ? file : "");
         if (w > 0 && h > 0) LCD_FillRect(x, y, (u16)w, (u16)h, 0);
         return;
     }
-    setvbuf(fh, NULL, _IONBF, 0);
     struct bmp_info bmp;
     switch (read_bmp_header(fh, &bmp)) {
     case BMP_OK:
         break;
     case BMP_READ_ISSUE:
-        fclose(fh);
+        FCACHE_Close(fh);
         tfp_printf("DEBUG: LCD_DrawWindowedImageFromFile: Buffer read issue?\n");
         return;
     case BMP_BAD_FORMAT:
-        fclose(fh);
+        FCACHE_Close(fh);
         tfp_printf("DEBUG: LCD_DrawWindowedImageFromFile: BMP Format not correct\n");
         return;
     case BMP_BAD_MASKS:
-        fclose(fh);
+        FCACHE_Close(fh);
         tfp_printf("DEBUG: LCD_DrawWindowedImageFromFile: BMP Format not correct second check\n");
         return;
     }
@@ -278,11 +284,11 @@ void LCD_DrawWindowedImageFromFile(u16 x, u16 y, const char *file, s16 w, s16 h,
                    file);
         tfp_printf("size: (%d x %d) bounds(%d x %d)\n", (int)bmp.width, (int)bmp.height,
                    win_w + x_off, win_h + y_off);
-        fclose(fh);
+        FCACHE_Close(fh);
         return;
     }
     draw_bmp_rows(fh, &bmp, x, y, win_w, win_h, x_off, y_off);
-    fclose(fh);
+    FCACHE_Close(fh);
 }
 
 void LCD_DrawImageFromFile(u16 x, u16 y, const char *file) {
@@ -306,8 +312,7 @@ static void fill_area(int x, int y, int w, int h, unsigned color) {
     if (y1 > LCD_HEIGHT - 1) y1 = LCD_HEIGHT - 1;
     if (x > x1 || y > y1) return;
     LCD_DrawStart((unsigned)x, (unsigned)y, (unsigned)x1, (unsigned)y1, DRAW_NWSE);
-    for (int n = (x1 - x + 1) * (y1 - y + 1); n > 0; n--)
-        LCD_DrawPixel(color);
+    LCD_FillPixels(color, (unsigned)((x1 - x + 1) * (y1 - y + 1)));
     LCD_DrawStop();
 }
 
@@ -429,9 +434,9 @@ static int masks_are(const u8 *hdr, const struct bmp_masks *m, int check_alpha) 
            (!check_alpha || rd16(hdr + 66) == m->alpha);
 }
 
-static enum bmp_result read_bmp_header(FILE *fh, struct bmp_info *bmp) {
+static enum bmp_result read_bmp_header(struct fcache_file *fh, struct bmp_info *bmp) {
     u8 hdr[BMP_HEADER_SIZE];
-    if (fread(hdr, 1, sizeof(hdr), fh) != sizeof(hdr) || hdr[0] != 'B' || hdr[1] != 'M')
+    if (FCACHE_Read(fh, 0, hdr, sizeof(hdr)) != sizeof(hdr) || hdr[0] != 'B' || hdr[1] != 'M')
         return BMP_READ_ISSUE;
     u32 compression = rd32(hdr + 30);
     if (rd16(hdr + 26) != 1 || rd16(hdr + 28) != 16 || (compression != 0 && compression != 3))
@@ -459,9 +464,10 @@ static enum bmp_result read_bmp_header(FILE *fh, struct bmp_info *bmp) {
 // Draws the w x h window at (x_off, y_off), already checked to lie inside the image, at (x, y).
 // Only the part on the screen is read and drawn, so the window never wraps the display's
 // 16-bit cursor and a row never exceeds the row buffer.
-static void draw_bmp_rows(FILE *fh, const struct bmp_info *bmp, int x, int y, int w, int h,
-                          int x_off, int y_off) {
-    static u8 row[IMAGE_ROW_PIXELS * 2];
+static void draw_bmp_rows(struct fcache_file *fh, const struct bmp_info *bmp, int x, int y, int w,
+                          int h, int x_off, int y_off) {
+    static u8 row_buffer[IMAGE_ROW_PIXELS * 2];
+    static u16 colors[IMAGE_ROW_PIXELS];
     if (w <= 0 || h <= 0 || x >= LCD_WIDTH || y >= LCD_HEIGHT) return;
     int shown_w = w < LCD_WIDTH - x ? w : LCD_WIDTH - x;
     int shown_h = h < LCD_HEIGHT - y ? h : LCD_HEIGHT - y; // rows 0..shown_h-1 of the window
@@ -475,20 +481,31 @@ static void draw_bmp_rows(FILE *fh, const struct bmp_info *bmp, int x, int y, in
     for (int n = 0, r = first; n < shown_h; n++, r += step) {
         s64 file_row = bmp->top_down ? y_off + r : (s64)bmp->height - 1 - y_off - r;
         s64 pos = bmp->data_offset + file_row * stride + (s64)x_off * 2;
-        if (pos > LONG_MAX || fseek(fh, (long)pos, SEEK_SET) != 0) break;
-        if (fread(row, 2, (size_t)shown_w, fh) != (size_t)shown_w) break;
+        u32 row_bytes = 2 * (u32)shown_w;
+        if (pos > 0x7FFFFFFF) break;
+        // A file held in memory is drawn from where it lies; one read otherwise.
+        const u8 *row = FCACHE_Map(fh, (u32)pos, row_bytes);
+        if (!row) {
+            if (FCACHE_Read(fh, (u32)pos, row_buffer, row_bytes) != row_bytes) break;
+            row = row_buffer;
+        }
         if (!bmp->transparent) {
             for (int i = 0; i < shown_w; i++)
-                LCD_DrawPixel(rd16(row + 2 * i));
+                colors[i] = rd16(row + 2 * i);
+            LCD_DrawPixels(colors, (unsigned)shown_w);
             continue;
         }
         // A skipped pixel leaves the cursor behind, and placing a pixel moves the window's row
-        // start, so after either the next opaque pixel is placed at its own position.
+        // start, so after either the next opaque pixel is placed at its own position; the
+        // opaque pixels that follow it go out as one run.
         int need_place = row_had_gap;
         row_had_gap = 0;
+        int run = 0;
         for (int i = 0; i < shown_w; i++) {
             u16 p = rd16(row + 2 * i);
             if (!(p & ARGB1555_OPAQUE)) {
+                LCD_DrawPixels(colors, (unsigned)run);
+                run = 0;
                 need_place = 1;
                 row_had_gap = 1;
                 continue;
@@ -498,9 +515,10 @@ static void draw_bmp_rows(FILE *fh, const struct bmp_info *bmp, int x, int y, in
                 LCD_DrawPixelXY((unsigned)(x + i), (unsigned)(y + r), color);
                 need_place = 0;
             } else {
-                LCD_DrawPixel(color);
+                colors[run++] = color;
             }
         }
+        LCD_DrawPixels(colors, (unsigned)run);
     }
     LCD_DrawStop();
 }

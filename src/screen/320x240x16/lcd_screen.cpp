@@ -72,8 +72,7 @@ static u16 rd_be16(const u8 *p) {
 
 void LCD_Clear(unsigned int color) {
     LCD_DrawStart(0, 0, LCD_WIDTH - 1, LCD_HEIGHT - 1, DRAW_NWSE);
-    for (int i = 0; i < LCD_WIDTH * LCD_HEIGHT; i++)
-        LCD_DrawPixel(color);
+    LCD_FillPixels(color, LCD_WIDTH * LCD_HEIGHT);
     LCD_DrawStop();
 }
 
@@ -81,8 +80,7 @@ void LCD_DrawRLE(const u8 *data, int len, u32 color) {
     if (!data) return;
     for (int i = 0; i < len; i++) {
         unsigned c = (data[i] & RLE_COLOR_BIT) ? color : 0;
-        for (int n = data[i] & RLE_LENGTH; n > 0; n--)
-            LCD_DrawPixel(c);
+        LCD_FillPixels(c, data[i] & RLE_LENGTH);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "screen/320x240x16/lcd_string.h"
+#include "screen/320x240x16/filecache.h"
 
 #include <string.h>
 #include <strings.h>
@@ -10,7 +11,8 @@
 
 struct font_def {
     u8 idx;
-    FILE *fh;
+    u8 open;
+    struct fcache_file file;
     u8 font[GLYPH_BYTES];
     u8 height;
     u16 range[2 * (MAX_RANGES + 1)]; // pairs (first, last), ended by (0, 0)
@@ -143,7 +145,7 @@ static u8 draw_glyph(unsigned int x, unsigned int y, u32 c);
 static const char *next_char(const char *str, u32 *c);
 
 static int builtin(void) {
-    return !cur_str.font.fh;
+    return !cur_str.font.open;
 }
 
 static unsigned font_height(void) {
@@ -259,38 +261,37 @@ static u8 open_font(unsigned int idx) {
     if (idx > NUM_FONTS) return 0;
     char path[sizeof("media/.fon") + FONT_NAME_LEN];
     tfp_snprintf(path, sizeof(path), "media/%s.fon", FontNames[idx - 1]);
-    FILE *fh = fopen(path, "rb");
-    if (!fh) {
+    struct font_def *font = &cur_str.font;
+    struct fcache_file *fh = &font->file;
+    if (!FCACHE_Open(path, fh)) {
         tfp_printf("Couldn't open font file: %s\n", path);
         return 0;
     }
-    setvbuf(fh, NULL, _IONBF, 0);
-    struct font_def *font = &cur_str.font;
     // A font without rows can't be drawn: it counts as one whose height could not be read.
-    if (fread(&font->height, 1, 1, fh) != 1 || font->height == 0) {
+    if (FCACHE_Read(fh, 0, &font->height, 1) != 1 || font->height == 0) {
         tfp_printf("Failed to read height from font\n");
-        fclose(fh);
+        FCACHE_Close(fh);
         return 0;
     }
     for (unsigned i = 0;; i++) {
         u8 pair[4];
-        if (i > MAX_RANGES || fread(pair, 1, 4, fh) != 4) {
+        if (i > MAX_RANGES || FCACHE_Read(fh, 1 + 4 * i, pair, 4) != 4) {
             tfp_printf("Failed to parse font range table\n");
-            fclose(fh);
+            FCACHE_Close(fh);
             return 0;
         }
         font->range[2 * i] = (u16)(pair[0] | pair[1] << 8);
         font->range[2 * i + 1] = (u16)(pair[2] | pair[3] << 8);
         if (!font->range[2 * i] && !font->range[2 * i + 1]) break;
     }
-    font->fh = fh;
+    font->open = 1;
     font->idx = (u8)idx;
     return 1;
 }
 
 static void close_font(void) {
-    if (cur_str.font.fh) fclose(cur_str.font.fh);
-    cur_str.font.fh = NULL;
+    if (cur_str.font.open) FCACHE_Close(&cur_str.font.file);
+    cur_str.font.open = 0;
     cur_str.font.idx = 0;
 }
 
@@ -314,8 +315,8 @@ static int get_char_range(u32 c, u32 *begin, u32 *end) {
         }
     }
     u8 pair[6];
-    long pos = (long)(1 + 4 * (ranges + 1) + 3 * index);
-    if (fseek(cur_str.font.fh, pos, SEEK_SET) != 0 || fread(pair, 1, 6, cur_str.font.fh) != 6) {
+    u32 pos = 1 + 4 * (ranges + 1) + 3 * index;
+    if (FCACHE_Read(&cur_str.font.file, pos, pair, 6) != 6) {
         *begin = *end = 0;
         return 0;
     }
@@ -344,8 +345,7 @@ static u8 char_offset(u32 c, u8 *width) {
     }
     // Bytes missing from a short file stay clear.
     memset(cur_str.font.font, 0, sizeof(cur_str.font.font));
-    if (columns && fseek(cur_str.font.fh, (long)begin, SEEK_SET) == 0)
-        (void)!fread(cur_str.font.font, 1, columns * b, cur_str.font.fh);
+    if (columns) FCACHE_Read(&cur_str.font.file, begin, cur_str.font.font, columns * b);
     return (u8)columns;
 }
 

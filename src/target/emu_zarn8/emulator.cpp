@@ -4,6 +4,7 @@
 #include "main.h"
 #include "target/common/emu/hardware.h"
 #include "target/common/emu/radiolog.h"
+#include "target/common/emu/script_live.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -16,12 +17,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#define RADIO_LOG_OPTION "--radio-log"
-#define FS_OPTION        "--fs"
+#define RADIO_LOG_OPTION    "--radio-log"
+#define SCRIPT_STDIN_OPTION "--script-stdin"
+#define SCRIPT_PIPE_OPTION  "--script-pipe"
+#define FS_OPTION           "--fs"
 
 static void print_usage(const char *program) {
     printf(
-        "Usage: %s [--help] [" FS_OPTION " DIR] [" RADIO_LOG_OPTION " FILE]\n"
+        "Usage: %s [--help] [" FS_OPTION " DIR] [" RADIO_LOG_OPTION " FILE] [" SCRIPT_STDIN_OPTION
+        " | " SCRIPT_PIPE_OPTION " PATH]\n"
         "Runs the Tavrin transmitter firmware in a window, on the transmitter's file system:\n"
         "by default " FILESYSTEM_ROOT " in the directory it is started in (the build\n"
         "directory holds one). Without a usable file system it says what is missing and\n"
@@ -34,6 +38,11 @@ static void print_usage(const char *program) {
         "                     RF channel, power setting and the payload bytes in hex, as\n"
         "                     decoded from the radio-bus traffic; for example\n"
         "                     2406 CYRF6936 ch=4 pwr=7 8A 03 00 04 08 0C ...\n"
+        "  " SCRIPT_STDIN_OPTION "     take script commands (the language of tavrin-run) from\n"
+        "                     standard input as they come; each answers one line\n"
+        "                     \"@ ...\" on standard output; files they name are taken\n"
+        "                     from the start directory\n"
+        "  " SCRIPT_PIPE_OPTION " PATH the same through the named pipe PATH (made if missing)\n"
         "\n"
         "Keys: sticks q/a w/s e/d r/f, switches x c v z b n, trims Shift+A Q D E S W F R G T H Y,\n"
         "arrows, Enter and Escape as buttons, ' or \\ power off; the mouse is the touch screen.\n",
@@ -97,10 +106,40 @@ static void check_file_system(const char *root) {
     EMU_SetFileSystem(fs_root, fs_problem);
 }
 
+// Where script commands come from (standard input or a named pipe); -1: nowhere.
+static int script_fd = -1;
+
+static int open_script_pipe(const char *program, const char *path) {
+    char why[PATH_MAX + 64];
+    script_fd = LIVE_OpenPipe(path, why, sizeof(why));
+    if (script_fd >= 0) return 1;
+    fprintf(stderr, "%s: %s\n", program, why);
+    return 0;
+}
+
+static void start_script(void) {
+    if (script_fd < 0) return;
+    static char start_dir[PATH_MAX];
+    if (!getcwd(start_dir, sizeof(start_dir))) strcpy(start_dir, ".");
+    LIVE_Start(script_fd, stdout, start_dir);
+}
+
 int main(int argc, char **argv) {
     const char *radio_log = NULL;
     snprintf(fs_root, sizeof(fs_root), "%s", FILESYSTEM_ROOT);
     for (int i = 1; i < argc; i++) {
+        if (strcmp(argv[i], SCRIPT_STDIN_OPTION) == 0) {
+            script_fd = STDIN_FILENO;
+            continue;
+        }
+        if (strcmp(argv[i], SCRIPT_PIPE_OPTION) == 0) {
+            if (i + 1 >= argc || !argv[i + 1][0]) {
+                fprintf(stderr, "%s: " SCRIPT_PIPE_OPTION " needs a path (try --help)\n", argv[0]);
+                return 2;
+            }
+            if (!open_script_pipe(argv[0], argv[++i])) return 2;
+            continue;
+        }
         if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
             print_usage(argv[0]);
             return 0;
@@ -145,6 +184,7 @@ int main(int argc, char **argv) {
     }
     EMU_SetFileSystem(fs_root, NULL);
     check_file_system(fs_root);
+    start_script();
     fflush(stdout);
     firmware_main();
 }

@@ -1,9 +1,12 @@
 #include "target/sim/sim.h"
 #include "target/common/emu/hardware.h"
+#include "target/common/emu/radiolog.h"
 #include "target/common/emu/tick.h"
 #include "main.h"
 #include "mixer.h"
 #include "protocol/protocol.h"
+#include "screen/320x240x16/filecache.h"
+#include "screen/320x240x16/lcd_string.h"
 
 #include <condition_variable>
 #include <filesystem>
@@ -193,6 +196,8 @@ void Reset(u32 start_ms) {
     exit_code = -1;
     TICK_Reset();
     EMU_ResetHardware();
+    FONT_Reset(); // the open font belongs to the file system of the test before
+    FCACHE_Forget();
     EMU_WatchdogHook = nullptr;
     priority_ready = 0;
 }
@@ -202,6 +207,7 @@ std::string MakeFileSystem() {
     char templ[] = "/tmp/tavrin-sim-XXXXXX";
     if (!mkdtemp(templ)) abort();
     fs_dir = templ;
+    FCACHE_Forget();
     std::string root = fs_dir + "/" FILESYSTEM_ROOT;
     for (const char *sub : {"models", "template", "layout", "modelico", "media", "language"})
         std::filesystem::create_directories(root + "/" + sub);
@@ -216,6 +222,12 @@ static std::string root_path(const std::string &path) {
 void WriteFile(const std::string &path, const std::string &text) {
     std::ofstream out(root_path(path), std::ios::binary);
     out << text;
+    FCACHE_ForgetFile(path.c_str());
+}
+
+void RemoveFile(const std::string &path) {
+    std::remove(root_path(path).c_str());
+    FCACHE_ForgetFile(path.c_str());
 }
 
 std::string ReadFile(const std::string &path) {
@@ -391,6 +403,7 @@ int PWR_CheckPowerSwitch(void) {
 }
 
 void PWR_Sleep(void) {
+    EMU_Idle();
     pass_time(1000 - st.now_us % 1000);
 }
 
@@ -484,11 +497,13 @@ void MCU_SetPinLow(const struct mcu_pin *pin) {
     st.period_start = true;
     st.pending_reply.clear();
     log_bus(sim::BUS_SELECT, 0, 0);
+    if (RADIOLOG_Active()) RADIOLOG_Select(st.selected, CLOCK_getms());
 }
 
 void MCU_SetPinHigh(const struct mcu_pin *pin) {
     (void)pin;
     log_bus(sim::BUS_DESELECT, 0, 0);
+    if (RADIOLOG_Active()) RADIOLOG_Deselect();
     st.selected = -1;
     st.pending_reply.clear();
 }
@@ -507,6 +522,7 @@ u8 PROTOSPI_xfer(u8 byte) {
         st.pending_reply.erase(st.pending_reply.begin());
     }
     log_bus(sim::BUS_XFER, byte, in);
+    if (RADIOLOG_Active()) RADIOLOG_Xfer(byte);
     return in;
 }
 

@@ -26,6 +26,9 @@ void Reset(u32 start_ms = 1000);
 std::string MakeFileSystem();
 void WriteFile(const std::string &path_in_root, const std::string &text);
 std::string ReadFile(const std::string &path_in_root);
+// Removes a file; like WriteFile it tells the firmware's picture and font cache, as the end of
+// a USB session does on the transmitter.
+void RemoveFile(const std::string &path_in_root);
 
 // Virtual time.
 u32 Now();

@@ -13,7 +13,6 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
-#include <FL/Fl_Output.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_ask.H>
 #include <FL/fl_draw.H>
@@ -35,11 +34,41 @@
 #define VALUE_TEXT_SIZE  10
 #define LABEL_LEN        32
 
+// The screen widget uploads only the part of the image that changed, unless the toolkit asks
+// for all of it (the window was exposed).
 class image_box : public Fl_Box {
   public:
     image_box(int x, int y, int w, int h) : Fl_Box(x, y, w, h) {}
-    void draw() override { fl_draw_image(gui.image, x(), y(), LCD_WIDTH, LCD_HEIGHT, 3, 0); }
+    void changed(int dx, int dy, int dw, int dh);
+    void draw() override;
+
+  private:
+    int change_x0 = 0, change_y0 = 0, change_x1 = -1, change_y1 = -1;
 };
+
+void image_box::changed(int dx, int dy, int dw, int dh) {
+    if (change_x1 < change_x0) {
+        change_x0 = dx, change_y0 = dy, change_x1 = dx + dw - 1, change_y1 = dy + dh - 1;
+    } else {
+        if (dx < change_x0) change_x0 = dx;
+        if (dy < change_y0) change_y0 = dy;
+        if (dx + dw - 1 > change_x1) change_x1 = dx + dw - 1;
+        if (dy + dh - 1 > change_y1) change_y1 = dy + dh - 1;
+    }
+    damage(FL_DAMAGE_USER1, x() + change_x0, y() + change_y0, change_x1 - change_x0 + 1,
+           change_y1 - change_y0 + 1);
+}
+
+void image_box::draw() {
+    int dx = 0, dy = 0, dw = LCD_WIDTH, dh = LCD_HEIGHT;
+    if (!(damage() & FL_DAMAGE_ALL) && change_x1 >= change_x0) {
+        dx = change_x0, dy = change_y0;
+        dw = change_x1 - change_x0 + 1, dh = change_y1 - change_y0 + 1;
+    }
+    fl_draw_image(gui.image + (dy * LCD_WIDTH + dx) * 3, x() + dx, y() + dy, dw, dh, 3,
+                  LCD_WIDTH * 3);
+    change_x0 = change_y0 = 0, change_x1 = change_y1 = -1;
+}
 
 class mywin : public Fl_Window {
   public:
@@ -63,9 +92,34 @@ static const char *const emu_shortcuts[NUM_TX_INPUTS] = {
 static char raw_labels[NUM_TX_INPUTS][LABEL_LEN];
 static char final_labels[NUM_OUT_CHANNELS][LABEL_LEN];
 
-static Fl_Output *value_box(int x, int y, int w, const char *label) {
-    Fl_Output *box = new Fl_Output(x, y, w, 15, label);
-    box->textsize(VALUE_TEXT_SIZE);
+// A read-only value field. It draws its text itself, without the clip regions a text input
+// sets up on every draw, so that updating a value costs no allocation.
+class value_field : public Fl_Widget {
+  public:
+    value_field(int x, int y, int w, int h, const char *label) : Fl_Widget(x, y, w, h, label) {
+        box(FL_DOWN_BOX);
+        color(FL_BACKGROUND2_COLOR);
+    }
+    const char *value() const { return text; }
+    void value(const char *new_text) {
+        if (strcmp(text, new_text) == 0) return;
+        strlcpy(text, new_text, sizeof(text));
+        redraw();
+    }
+    void draw() override {
+        draw_box();
+        fl_color(FL_FOREGROUND_COLOR);
+        fl_font(FL_HELVETICA, VALUE_TEXT_SIZE);
+        fl_draw(text, x() + Fl::box_dx(box()) + 1, y(), w() - Fl::box_dw(box()) - 2, h(),
+                FL_ALIGN_LEFT | FL_ALIGN_INSIDE, NULL, 0);
+    }
+
+  private:
+    char text[16] = "";
+};
+
+static value_field *value_box(int x, int y, int w, const char *label) {
+    value_field *box = new value_field(x, y, w, 15, label);
     box->labelsize(VALUE_TEXT_SIZE);
     box->align(FL_ALIGN_LEFT);
     return box;
@@ -102,8 +156,7 @@ static void set_if_changed(void *box, s32 value, s32 *shown) {
     *shown = value;
     char text[16];
     format_value(text, sizeof(text), value);
-    Fl_Output *output = (Fl_Output *)box;
-    if (strcmp(output->value(), text) != 0) output->value(text);
+    ((value_field *)box)->value(text);
 }
 
 // Runs whenever the toolkit processes events.
@@ -121,10 +174,10 @@ static void update_channels(void *data) {
 static void print_values(void) {
     printf("Inputs:");
     for (int i = 0; i < NUM_TX_INPUTS; i++)
-        printf(" %s=%s", raw_labels[i], ((Fl_Output *)gui.raw[i])->value());
+        printf(" %s=%s", raw_labels[i], ((value_field *)gui.raw[i])->value());
     printf("\nChannels:");
     for (int ch = 0; ch < NUM_OUT_CHANNELS; ch++)
-        printf(" %s=%s", final_labels[ch], ((Fl_Output *)gui.final[ch])->value());
+        printf(" %s=%s", final_labels[ch], ((value_field *)gui.final[ch])->value());
     printf("\nTouch: %s %d,%d\n", SPITouch_IRQ() ? "down" : "up", SPITouch_GetCoords().x,
            SPITouch_GetCoords().y);
     fflush(stdout);
@@ -154,7 +207,6 @@ int mywin::handle_key(int event) {
 int mywin::handle(int event) {
     switch (event) {
     case FL_KEYDOWN:
-        redraw();
         if (Fl::event_key() == SCREENSHOT_KEY) {
             save_screenshot();
             return 1;
@@ -233,15 +285,16 @@ void LCD_Init(void) {
     gui.init = 1;
 }
 
+// Window events are handled when a draw is finished (LCD_ForceUpdate), not for every window a
+// draw opens.
 void LCD_DrawStart(unsigned x0, unsigned y0, unsigned x1, unsigned y1, enum DrawDir dir) {
     EMU_DrawWindow(x0, y0, x1, y1, dir);
-    Fl::check();
-    Fl::flush();
 }
 
 void LCD_ForceUpdate(void) {
     if (!EMU_TakeImageChanged()) return;
-    image->redraw();
+    int x, y, w, h;
+    if (EMU_TakeDirtyRect(&x, &y, &w, &h)) image->changed(x, y, w, h);
     Fl::check();
 }
 
@@ -270,6 +323,7 @@ int PWR_CheckPowerSwitch(void) {
 // The tick's signal cuts every wait short; wait on until a window event came, a tick flag
 // is up or the time is over, so the loop does not spin once per millisecond.
 void PWR_Sleep(void) {
+    EMU_Idle();
     u32 start = CLOCK_getms();
     double left = SLEEP_SECONDS;
     while (Fl::wait(left) < 0 && !priority_ready) {

@@ -15,6 +15,9 @@ struct Calibration {
 static struct Calibration calibration = {65536, 65536, 0, 0};
 static volatile int image_changed;
 static u32 pixels_drawn;
+static u32 held_inputs; // bit n: input n is held at held_value[n]
+static s32 held_value[NUM_TX_INPUTS + 1];
+static void (*idle_hook)(void);
 
 // Index = button bit (button number - 1); the trim keys are Shift+letter.
 static const int keymap[] = {
@@ -66,6 +69,25 @@ void EMU_ResetHardware(void) {
     calibration = (struct Calibration){65536, 65536, 0, 0};
     image_changed = 0;
     pixels_drawn = 0;
+    held_inputs = 0;
+}
+
+void EMU_SetInput(int channel, s32 value) {
+    if (channel < 1 || channel > NUM_TX_INPUTS) return;
+    held_value[channel] = value;
+    held_inputs |= 1u << channel;
+}
+
+void EMU_FreeInput(int channel) {
+    if (channel >= 1 && channel <= NUM_TX_INPUTS) held_inputs &= ~(1u << channel);
+}
+
+void EMU_SetIdleHook(void (*hook)(void)) {
+    idle_hook = hook;
+}
+
+void EMU_Idle(void) {
+    if (idle_hook) idle_hook();
 }
 
 int EMU_KeyButton(int key, int shift) {
@@ -158,6 +180,24 @@ u32 EMU_PixelsDrawn(void) {
     return pixels_drawn;
 }
 
+// The rectangle of the pixels stored since it was last taken (x1 < x0 when none).
+static int dirty_x0 = LCD_WIDTH, dirty_y0 = LCD_HEIGHT, dirty_x1 = -1, dirty_y1 = -1;
+
+static void mark_dirty(int x0, int y, int x1) {
+    if (x0 < dirty_x0) dirty_x0 = x0;
+    if (x1 > dirty_x1) dirty_x1 = x1;
+    if (y < dirty_y0) dirty_y0 = y;
+    if (y > dirty_y1) dirty_y1 = y;
+}
+
+int EMU_TakeDirtyRect(int *x, int *y, int *w, int *h) {
+    if (dirty_x1 < dirty_x0) return 0;
+    *x = dirty_x0, *y = dirty_y0;
+    *w = dirty_x1 - dirty_x0 + 1, *h = dirty_y1 - dirty_y0 + 1;
+    dirty_x0 = LCD_WIDTH, dirty_y0 = LCD_HEIGHT, dirty_x1 = -1, dirty_y1 = -1;
+    return 1;
+}
+
 int EMU_TakeImageChanged(void) {
     int changed = image_changed;
     image_changed = 0;
@@ -167,6 +207,7 @@ int EMU_TakeImageChanged(void) {
 void LCD_DrawPixel(unsigned int color) {
     pixels_drawn++;
     if (gui.x < LCD_WIDTH && gui.y < LCD_HEIGHT) {
+        mark_dirty(gui.x, gui.y, gui.x);
         u8 *p = &gui.image[(gui.y * LCD_WIDTH + gui.x) * 3];
         p[0] = (u8)((color >> 8) & 0xF8);
         p[1] = (u8)((color >> 3) & 0xFC);
@@ -177,6 +218,48 @@ void LCD_DrawPixel(unsigned int color) {
         gui.x = gui.xstart;
         gui.y = (u16)(gui.y + gui.dir);
     }
+}
+
+// Runs of pixels along the window's current row, as LCD_DrawPixel would place them one by one.
+static void put_row_run(const u16 *colors, unsigned color, unsigned count) {
+    while (count) {
+        unsigned run = (unsigned)(gui.xend - gui.x) + 1u;
+        if (gui.x > gui.xend) run = 1;
+        if (run > count) run = count;
+        pixels_drawn += run;
+        if (gui.y < LCD_HEIGHT && gui.x < LCD_WIDTH) {
+            unsigned shown = gui.x + run <= LCD_WIDTH ? run : LCD_WIDTH - gui.x;
+            mark_dirty(gui.x, gui.y, gui.x + (int)shown - 1);
+            u8 *p = &gui.image[(gui.y * LCD_WIDTH + gui.x) * 3];
+            if (colors) {
+                for (unsigned i = 0; i < shown; i++, p += 3) {
+                    p[0] = (u8)((colors[i] >> 8) & 0xF8);
+                    p[1] = (u8)((colors[i] >> 3) & 0xFC);
+                    p[2] = (u8)((colors[i] << 3) & 0xF8);
+                }
+            } else {
+                const u8 red = (u8)((color >> 8) & 0xF8), green = (u8)((color >> 3) & 0xFC),
+                         blue = (u8)((color << 3) & 0xF8);
+                for (unsigned i = 0; i < shown; i++, p += 3)
+                    p[0] = red, p[1] = green, p[2] = blue;
+            }
+        }
+        if (colors) colors += run;
+        count -= run;
+        gui.x = (u16)(gui.x + run);
+        if (gui.x > gui.xend) {
+            gui.x = gui.xstart;
+            gui.y = (u16)(gui.y + gui.dir);
+        }
+    }
+}
+
+void LCD_DrawPixels(const uint16_t *colors, unsigned count) {
+    put_row_run(colors, 0, count);
+}
+
+void LCD_FillPixels(unsigned int color, unsigned count) {
+    put_row_run(NULL, color, count);
 }
 
 void LCD_DrawPixelXY(unsigned int x, unsigned int y, unsigned int color) {
@@ -191,6 +274,8 @@ void LCD_DrawStop(void) {
 }
 
 s32 EMU_ReadInput(int channel) {
+    if (channel >= 1 && channel <= NUM_TX_INPUTS && (held_inputs >> channel & 1))
+        return held_value[channel];
     if (channel >= 1 && channel <= 4) return *stick_inputs[channel - 1] * 2000 - 10000;
     if (channel >= 5 && channel <= NUM_TX_INPUTS) {
         const struct switch_input *sw = &switch_inputs[channel - 5];

@@ -63,5 +63,14 @@ s32 EMU_ReadInput(int channel);
 u32 EMU_PixelsDrawn(void);
 // Whether the image changed since the last call, clearing the mark.
 int EMU_TakeImageChanged(void);
+// Holds input 1..18 at value whatever the sticks and switches do, until freed.
+void EMU_SetInput(int channel, s32 value);
+void EMU_FreeInput(int channel);
+// A function the hosts run between main-loop passes (when the firmware goes to sleep), on the
+// firmware's side; none by default.
+void EMU_SetIdleHook(void (*hook)(void));
+void EMU_Idle(void);
+// The rectangle of every pixel stored since the last call (0 when none), clearing it.
+int EMU_TakeDirtyRect(int *x, int *y, int *w, int *h);
 
 #endif

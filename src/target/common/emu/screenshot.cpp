@@ -1,6 +1,8 @@
 #include "target/common/emu/screenshot.h"
 #include "common.h"
 
+#include <errno.h>
+#include <png.h>
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
@@ -53,5 +55,35 @@ int EMU_SaveScreenshot(const char *dir, const uint8_t *rgb, char *path, size_t p
         return 0;
     }
     snprintf(path, path_len, "%s (all %d names taken)", dir, MAX_SCREENSHOTS - 1);
+    return 0;
+}
+
+static int write_png(FILE *fh, const u8 *rgb) {
+    png_image image;
+    memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    image.width = LCD_WIDTH;
+    image.height = LCD_HEIGHT;
+    image.format = PNG_FORMAT_RGB;
+    int ok = png_image_write_to_stdio(&image, fh, 0, rgb, LCD_WIDTH * 3, NULL);
+    png_image_free(&image);
+    return ok;
+}
+
+int EMU_WriteScreenshot(const char *path, const uint8_t *rgb, int png) {
+    char temp[4096];
+    if (snprintf(temp, sizeof(temp), "%s.part", path) >= (int)sizeof(temp)) {
+        errno = ENAMETOOLONG;
+        return 0;
+    }
+    FILE *fh = fopen(temp, "wb");
+    if (!fh) return 0;
+    int ok = png ? write_png(fh, rgb) : write_bmp(fh, rgb);
+    if (!ok && !errno) errno = EIO;
+    if (fclose(fh) != 0) ok = 0;
+    if (ok && rename(temp, path) == 0) return 1;
+    int saved = errno;
+    remove(temp);
+    errno = saved;
     return 0;
 }

@@ -20,7 +20,13 @@ volatile u8 ppmSync;
 volatile u8 ppmin_num_channels;
 volatile s32 ppmChannels[8];
 
-static DIR *dh;
+#define DIR_NAME_SIZE   13 // a FAT name with its end
+#define DIR_MAX_ENTRIES 256
+
+static char dir_names[DIR_MAX_ENTRIES][DIR_NAME_SIZE];
+static int dir_count;
+static int dir_next;
+static u8 dir_open;
 
 void BACKLIGHT_Brightness(unsigned brightness) {
     tfp_printf("Backlight: %d\n", brightness);
@@ -219,23 +225,41 @@ int FS_Mount(void *FAT, const char *drive) {
     return chdir(fs_root) == 0;
 }
 
+// A listing comes sorted by name, the same on every host: the host's own order differs between
+// file systems, and an index into a listing (the language in tx.ini, a template row) must name
+// the same file everywhere. Names are cut to what the firmware's FAT names hold; of a folder
+// with more entries than fit, the first ones by name are kept.
 int FS_OpenDir(const char *path) {
-    if (dh) closedir(dh);
-    dh = opendir(path);
-    return dh != NULL;
+    dir_count = dir_next = 0;
+    DIR *dh = opendir(path);
+    if (!dh) return 0;
+    while (struct dirent *entry = readdir(dh)) {
+        if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0) continue;
+        char name[DIR_NAME_SIZE];
+        strlcpy(name, entry->d_name, sizeof(name));
+        int at = dir_count;
+        while (at > 0 && strcmp(dir_names[at - 1], name) > 0)
+            at--;
+        if (at >= DIR_MAX_ENTRIES) continue;
+        int last = dir_count < DIR_MAX_ENTRIES ? dir_count : DIR_MAX_ENTRIES - 1;
+        memmove(dir_names[at + 1], dir_names[at], (size_t)(last - at) * DIR_NAME_SIZE);
+        memcpy(dir_names[at], name, DIR_NAME_SIZE);
+        if (dir_count < DIR_MAX_ENTRIES) dir_count++;
+    }
+    closedir(dh);
+    dir_open = 1;
+    return 1;
 }
 
 int FS_ReadDir(char *path) {
-    if (!dh) return 0;
-    struct dirent *entry = readdir(dh);
-    if (!entry) return 0;
-    strlcpy(path, entry->d_name, 13);
+    if (!dir_open || dir_next >= dir_count) return 0;
+    memcpy(path, dir_names[dir_next++], DIR_NAME_SIZE);
     return 1;
 }
 
 void FS_CloseDir(void) {
-    if (dh) closedir(dh);
-    dh = NULL;
+    dir_open = 0;
+    dir_count = dir_next = 0;
 }
 
 void fempty(FILE *fh) {
