@@ -85,15 +85,13 @@ void SPITouch_Calibrate(int32_t xscale, int32_t yscale, int32_t xoffset, int32_t
 void SPI_ProtoInit(void);
 uint8_t PROTOSPI_xfer(uint8_t byte);
 uint8_t PROTOSPI_read3wire(void);
-// 1 when the bus is a bare loop-back with no chips behind it (protocols then make up the
-// telemetry a receiver would send).
+// 1 when no receiver is on air behind the bus (the desktop: a loop-back and emulated chips);
+// protocols then make up the telemetry a receiver would send.
 int SPI_ProtoLoopback(void);
 int SPI_ConfigSwitch(unsigned csn_high, unsigned csn_low);
 int SPI_ProtoGetPinConfig(int module, int state);
 void SPI_AVRProgramInit(void);
 int CYRF_Reset(void);
-int A7105_Reset(void);
-int CC2500_Reset(void);
 void MCU_InitModules(void);
 int MCU_SetPin(struct mcu_pin *port, const char *name);
 const char *MCU_GetPinName(char *str, struct mcu_pin *port);

@@ -39,9 +39,9 @@ examples)
   ;;
 failing)
   # Mode 2 starts with the throttle stick (LEFT_V) at the bottom: Ch3 of model 1 is -100 %.
-  printf 'wait 500\nexpect Ch3 -100\n# wrong on purpose\nexpect Ch3 50 0.5\nexpect LEFT_V -100\n' > wrong.txt
+  printf 'model 1\nwait 500\nexpect Ch3 -100\n# wrong on purpose\nexpect Ch3 50 0.5\nexpect LEFT_V -100\n' > wrong.txt
   run 1 out.txt wrong.txt
-  grep -qx 'FAIL line 4: Ch3 is -100.00%, expected 50.00% within 0.50 (at 600 ms)' out.txt \
+  grep -qx 'FAIL line 5: Ch3 is -100.00%, expected 50.00% within 0.50 (at [0-9]* ms)' out.txt \
     || fail "no clear failure message"
   [ "$(wc -l < out.txt)" -eq 1 ] || fail "more than the failure was printed"
   printf 'screenshot shot.png\nmodel 99\n' > missing.txt

@@ -33,10 +33,11 @@ int main(int argc, char **argv) {
         fprintf(stderr, "usage: %s FILESYSTEM_DIR OUT_DIR STEP...\n", argv[0]);
         return 2;
     }
+    std::string fs_dir = std::filesystem::absolute(argv[1]).string();
     std::string out_dir = std::filesystem::absolute(argv[2]).string();
     sim::Reset();
     std::string root = sim::MakeFileSystem();
-    std::filesystem::copy(argv[1], root,
+    std::filesystem::copy(fs_dir, root,
                           std::filesystem::copy_options::recursive |
                               std::filesystem::copy_options::overwrite_existing);
     sim::Boot(1);

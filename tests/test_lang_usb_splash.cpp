@@ -2,6 +2,7 @@
 // firmware.
 
 #include "page_fixture.h"
+#include "protocol/protocol.h"
 #include "test_gui_fixture.h"
 #include "config/model.h"
 
@@ -48,7 +49,14 @@ u16 solid_green(int, int, void *) {
     return 0x07E0;
 }
 
-class Splash : public PageTest {};
+// The transmitter's own defaults, not the shipped settings.
+class Splash : public PageTest {
+  protected:
+    void SetUp() override {
+        PageTest::SetUp();
+        std::filesystem::remove(root + "/tx.ini");
+    }
+};
 
 TEST_F(Splash, ShowsPictureAndVersionForTheDelayThenTheMainPage) {
     sim::Boot(200); // no tx.ini: the delay is 35 tenths
@@ -384,8 +392,13 @@ TEST_F(UsbPage, EnterHandsTheFileSystemOverUntilTheNextPressAndRelease) {
     EXPECT_EQ(sim::Console(), "Wait Release\nReleaseed\nWait Press\nPressed\nWait Release\n");
     sim::SetButtons(0);
     sim::Advance(300);
+    // The model's protocol starts again, saying so if it sends nothing.
+    std::string restart = PROTOCOL_HasRadio(Model.protocol)
+                              ? ""
+                              : std::string(ProtocolNames[Model.protocol]) +
+                                    ": radio side not built, nothing is sent\n";
     EXPECT_EQ(sim::Console(),
-              "Wait Release\nReleaseed\nWait Press\nPressed\nWait Release\nReleaseed\n");
+              "Wait Release\nReleaseed\nWait Press\nPressed\nWait Release\nReleaseed\n" + restart);
     EXPECT_STREQ(Model.name, "From host");
     EXPECT_EQ(Text(), kOffText);
     EXPECT_EQ(Screen(34, 120, 252, 120), off_screen);

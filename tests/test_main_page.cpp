@@ -254,7 +254,11 @@ void CheckScreen() {
     }
     EXPECT_TRUE(ShowsText({96, 8, 128, 24}, FONT_MODELNAME, Model.name));
     EXPECT_TRUE(ShowsText({275, 10, 45, 20}, FONT_BATTERY, " 5.00V"));
-    EXPECT_TRUE(ShowsImage({225, 4, 48, 24}, "media/txpower.bmp", Model.tx_power * 48, 0));
+    // The transmit power, or in its place the mark that nothing goes on air.
+    if (PROTOCOL_HasRadio(Model.protocol) && PROTOCOL_HasModule(Model.protocol))
+        EXPECT_TRUE(ShowsImage({225, 4, 48, 24}, "media/txpower.bmp", Model.tx_power * 48, 0));
+    else
+        EXPECT_TRUE(ShowsText({225, 4, 48, 24}, FONT_BATT_ALARM, "No RF"));
 
     for (int i = 0; i < NUM_ELEMS && ELEM_USED(Model.pagecfg2.elem[i]); i++) {
         const struct elem &e = Model.pagecfg2.elem[i];

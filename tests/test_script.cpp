@@ -547,7 +547,7 @@ TEST_F(RunnerTest, OnlyPoweroffWritesIntoTheFileSystemInPlace) {
     std::string before = model1();
     std::vector<ScriptCommand> cmds;
     ScriptError err;
-    std::string trim = "wait 4000\npress TRIMLV+\nwait 200\n";
+    std::string trim = "wait 4000\nmodel 1\nwait 500\npress TRIMLV+\nwait 200\n";
     ASSERT_TRUE(SCRIPT_Parse(trim.data(), trim.size(), &cmds, &err));
     RunnerOptions opts;
     opts.fs_root = fsdir.string();

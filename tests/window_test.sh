@@ -9,8 +9,8 @@
 #   window_test.sh EMULATOR BUILD_DIR sourcetree
 #       started on the source tree's file system (no media): it says so and writes nothing
 #   window_test.sh EMULATOR BUILD_DIR frame SIM_FRAME_TOOL
-#       the splash left with Escape, the menu opened with Return: the window's screenshot has
-#       the pixels of the simulated host's screen after the same presses
+#       the menu opened with Return: the window's screenshot has the pixels of the simulated
+#       host's screen after the same press
 #   window_test.sh EMULATOR BUILD_DIR signal
 #       a trim moved, then SIGTERM: the change saved and the program ended with code 0, as the
 #       power key does
@@ -63,6 +63,11 @@ wait_exit() {
   [ "$code" -eq 0 ] || fail "exit code $code after $1"
 }
 
+# The signal and frame tests start on model 1 without the splash: model 1 does not bind at
+# start, so no dialog takes the keys and the screen depends on nothing but them.
+if [ "$mode" = signal ] || [ "$mode" = frame ]; then
+  printf 'current_model=1\nsplash_delay=0\n' >filesystem/zarn8/tx.ini
+fi
 "$emu" >out.txt 2>&1 &
 pid=$!
 
@@ -125,15 +130,13 @@ fi
 
 if [ "$mode" = frame ]; then
   sleep 0.5
-  xdotool key Escape
-  sleep 0.5
   xdotool key Return
   sleep 0.7
   xdotool key F12
   wait_for '^Screenshot saved: ' || fail "no screenshot message"
   mkdir sim
-  "$close_tool" "$build/filesystem/zarn8" sim wait:1000 press:EXIT wait:500 press:ENTER \
-    wait:700 >/dev/null || fail "the simulated host gave no screen"
+  "$close_tool" filesystem/zarn8 sim wait:1000 press:ENTER wait:700 >/dev/null ||
+    fail "the simulated host gave no screen"
   python3 - screenshot001.bmp sim/screenshot001.bmp <<'PY' || fail "the screens differ"
 import struct, sys
 def pixels(name):
@@ -155,13 +158,13 @@ PY
 fi
 
 if [ "$mode" = signal ]; then
-  model=filesystem/zarn8/models/model1.ini
-  before=$(md5sum "$model")
+  models() { md5sum filesystem/zarn8/models/*.ini; } # the current model is one of them
+  before=$(models)
   xdotool key shift+a shift+a shift+a
   sleep 0.5
   kill -TERM "$pid"
   wait_exit "SIGTERM"
-  [ "$(md5sum "$model")" != "$before" ] || fail "the moved trim was not saved"
+  [ "$(models)" != "$before" ] || fail "the moved trim was not saved"
   ! ls filesystem/zarn8/models/*.tmp >/dev/null 2>&1 || fail "a temporary file was left"
   echo "PASS: SIGTERM saved the change and ended the emulator with code 0"
   exit 0

@@ -723,6 +723,8 @@ intptr_t DSM2_Cmds(enum ProtoCmds cmd) {
         return CYRF_Reset() ? 1 : -1;
     case PROTOCMD_CHECK_AUTOBIND:
         return 0;
+    case PROTOCMD_RADIO_BUILT:
+        return 1;
     case PROTOCMD_NUMCHAN:
         return MAX_CHANNELS;
     case PROTOCMD_DEFAULT_NUMCHAN:

@@ -6,6 +6,10 @@
 // DSM2_Cmds serves DSM2 and DSMX.
 
 #include "protocol/protocol.h"
+#include "protocol/spi/a7105.h"
+#include "protocol/spi/cc2500.h"
+#include "protocol/spi/cyrf6936.h"
+#include "protocol/spi/nrf24l01.h"
 
 // What a protocol whose radio side is not written yet answers: the facts of the protocol table,
 // a chip reset, and nothing that starts the radio.

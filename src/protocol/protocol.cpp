@@ -174,10 +174,14 @@ void PROTOCOL_Init(u8 force) {
     proto_state = PSTATE_LOADED;
     if (!force && PROTOCOL_CheckSafe()) return;
     set_state(PSTATE_READY);
-    if (handler_loaded())
+    if (handler_loaded()) {
+        if (!PROTOCOL_HasRadio(Model.protocol))
+            tfp_printf("%s: radio side not built, nothing is sent\n",
+                       ProtocolNames[Model.protocol]);
         PROTO_Cmds(PROTOCMD_INIT);
-    else
+    } else {
         CLOCK_StopTimer();
+    }
 }
 
 // Replacing Model is many writes: the tick must see neither the protocol nor the mixer work on
@@ -357,6 +361,12 @@ void PROTOCOL_CheckDialogs(void) {
 int PROTOCOL_HasModule(int protocol) {
     int module = get_module(protocol);
     return module == TX_MODULE_LAST || Transmitter.module_enable[module].port != 0;
+}
+
+int PROTOCOL_HasRadio(enum Protocols protocol) {
+    if (protocol <= PROTOCOL_NONE || protocol >= PROTOCOL_COUNT) return 0;
+    ProtoCmdsFn cmds = protocol_table[protocol].cmds;
+    return cmds && cmds(PROTOCMD_RADIO_BUILT) == 1;
 }
 
 int PROTOCOL_HasPowerAmp(int protocol) {

@@ -14,6 +14,7 @@
 //   PROTOCOL_Bind, PROTOCOL_SetBindState, PROTOCOL_Binding, PROTOCOL_SticksMoved   binding
 //   PROTOCOL_NumChannels ... PROTOCOL_GetTelemetryType   questions about the loaded protocol
 //   PROTOCOL_GetOption     one group of an option list, with its range or list of names
+//   PROTOCOL_HasRadio      whether a protocol's radio side is built (it sends when started)
 //   PROTOCOL_SetSwitch, PROTO_CS_HI, PROTO_CS_LO   module selection for the chip drivers
 
 #include "common.h"
@@ -91,6 +92,7 @@ enum ProtoCmds {
     PROTOCMD_TELEMETRYSTATE,  // PROTO_TELEM_ON, _OFF or _UNSUPPORTED
     PROTOCMD_TELEMETRYTYPE,   // TELEM_FRSKY, TELEM_ZARN or TELEM_DSM
     PROTOCMD_RESET,           // probe the chip: 1 answered, -1 missing, 0 not handled
+    PROTOCMD_RADIO_BUILT,     // 1: the radio side is built and sends when started
 };
 
 // Every protocol exports one handler; its pointer-sized result is a number or a pointer,
@@ -174,6 +176,9 @@ void PROTOCOL_SetBindState(u32 msec);
 int PROTOCOL_SticksMoved(int init);
 
 int PROTOCOL_HasModule(int protocol);
+// 1 when the protocol sends once started: its handler answers 1 to PROTOCMD_RADIO_BUILT.
+// 0 for PROTOCOL_NONE, out-of-range values and every protocol whose radio side is not built.
+int PROTOCOL_HasRadio(enum Protocols protocol);
 int PROTOCOL_HasPowerAmp(int protocol);
 int PROTOCOL_SetSwitch(int module);
 void PROTO_CS_HI(int module);

@@ -396,6 +396,8 @@ intptr_t WK2x01_Cmds(enum ProtoCmds cmd) {
         return 0;
     case PROTOCMD_CHECK_AUTOBIND:
         return Model.protocol == PROTOCOL_WK2801 && Model.fixed_id ? 0 : 1;
+    case PROTOCMD_RADIO_BUILT:
+        return 1;
     case PROTOCMD_NUMCHAN:
         return channel_counts[current_variant()][0];
     case PROTOCMD_DEFAULT_NUMCHAN:

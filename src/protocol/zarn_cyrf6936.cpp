@@ -537,6 +537,8 @@ intptr_t ZARN_Cmds(enum ProtoCmds cmd) {
         return 0;
     case PROTOCMD_CHECK_AUTOBIND:
         return Model.fixed_id ? 0 : 1;
+    case PROTOCMD_RADIO_BUILT:
+        return 1;
     case PROTOCMD_NUMCHAN:
         return MAX_CHANNELS;
     case PROTOCMD_DEFAULT_NUMCHAN:

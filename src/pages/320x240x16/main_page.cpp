@@ -4,6 +4,7 @@
 #include "mixer.h"
 #include "telemetry.h"
 #include "timer.h"
+#include "protocol/protocol.h"
 #include "config/display.h"
 #include "config/language.h"
 #include "config/model.h"
@@ -42,6 +43,8 @@ static const char *show_box_cb(guiObject_t *obj, const void *data);
 static const char *name_cb(guiObject_t *obj, const void *data);
 static const char *voltage_cb(guiObject_t *obj, const void *data);
 static const char *txpower_cb(guiObject_t *obj, const void *data);
+static int sending(void);
+static const char *not_sending_cb(guiObject_t *obj, const void *data);
 static s32 bar_value(u8 src);
 static s32 trim_value(u8 src);
 static s32 graph_cb(void *data);
@@ -101,6 +104,11 @@ void PAGE_MainInit(int page) {
         int style = mp->battery < Transmitter.batt_alarm ? FONT_BATT_ALARM : FONT_BATTERY;
         GUI_CreateLabelBox(&gui->batt.lbl, 275, 10, 45, 20, &Display.font[style], voltage_cb, NULL,
                            NULL);
+    }
+    if (!sending()) {
+        GUI_CreateLabelBox(&gui->not_sending, 225, 4, 48, 24, &Display.font[FONT_BATT_ALARM],
+                           not_sending_cb, NULL, NULL);
+        return;
     }
     unsigned power = Model.tx_power < TXPOWER_LAST ? (unsigned)Model.tx_power : 0;
     GUI_CreateImageOffset(&gui->pwr, 225, 4, 48, 24, (u16)(power * TXPOWER_WIDTH), 0, TXPOWER_FILE,
@@ -437,6 +445,17 @@ static const char *txpower_cb(guiObject_t *obj, const void *data) {
     (void)data;
     unsigned power = Model.tx_power < TXPOWER_LAST ? (unsigned)Model.tx_power : 0;
     return _tr(RADIO_TX_POWER_VAL[power]);
+}
+
+// Whether the model's protocol puts anything on air once started.
+static int sending(void) {
+    return PROTOCOL_HasRadio(Model.protocol) && PROTOCOL_HasModule(Model.protocol);
+}
+
+static const char *not_sending_cb(guiObject_t *obj, const void *data) {
+    (void)obj;
+    (void)data;
+    return _tr("No RF");
 }
 
 static s32 bar_value(u8 src) {

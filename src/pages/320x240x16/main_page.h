@@ -56,6 +56,7 @@ struct mainpage_obj {
         guiLabel_t lbl;
     } batt;
     guiImage_t pwr;
+    guiLabel_t not_sending; // in place of the power picture while nothing is sent
 };
 
 struct main_page {

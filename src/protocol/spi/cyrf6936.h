@@ -15,6 +15,7 @@
 //   CYRF_MaxPower                   whether the transmitter is a high-power variant
 
 #include "common.h"
+#include "protocol/spi/txrx_state.h"
 
 enum {
     CYRF_00_CHANNEL = 0x00,
@@ -75,16 +76,6 @@ enum {
 #define CYRF_SOP_CODE_LEN 8
 #define CYRF_NUM_CHANNELS 80 // RF channels 0-79 that the survey measures
 
-// Shared with the other transceiver drivers.
-#ifndef TXRX_STATE_DEFINED
-#define TXRX_STATE_DEFINED
-enum TXRX_State {
-    TXRX_OFF,
-    TX_EN,
-    RX_EN,
-};
-#endif
-
 struct CYRF_RegValue {
     u8 reg;
     u8 value;
@@ -114,7 +105,6 @@ void CYRF_WriteDataPacket(const u8 *dpbuffer);
 u8 CYRF_ReadRSSI(u32 dodummyread);
 
 u8 CYRF_MaxPower(void);
-
 
 // Fills channels[0..len-1] with the quietest channels in min..max-1 (min at least 4, max at
 // most 80), quietest first, each at least minspace away from the ones chosen before it.

@@ -1,4 +1,5 @@
 #include "target/sim/sim.h"
+#include "target/common/emu/chips.h"
 #include "target/common/emu/hardware.h"
 #include "target/common/emu/radiolog.h"
 #include "target/common/emu/tick.h"
@@ -49,6 +50,7 @@ struct State {
     s32 rtc_delta = 0;
     unsigned millivolts = 5000;
     bool loopback = false;
+    bool plain_echo = false;
     std::vector<std::pair<u32, void (*)(void)>> scheduled;
 };
 
@@ -162,6 +164,8 @@ void remove_file_system() {
 }
 
 int module_of(const struct mcu_pin *pin) {
+    for (int i = 0; i < TX_MODULE_LAST; i++)
+        if (&Transmitter.module_enable[i] == pin) return i;
     for (int i = 0; i < TX_MODULE_LAST; i++) {
         const struct mcu_pin &m = Transmitter.module_enable[i];
         if (m.port == pin->port && m.pin == pin->pin) return i;
@@ -196,6 +200,7 @@ void Reset(u32 start_ms) {
     exit_code = -1;
     TICK_Reset();
     EMU_ResetHardware();
+    EMUCHIP_Reset();
     FONT_Reset(); // the open font belongs to the file system of the test before
     FCACHE_Forget();
     EMU_WatchdogHook = nullptr;
@@ -357,7 +362,7 @@ std::vector<BusTransaction> BusTransactions(int module) {
             if (open) result.push_back({e.ms, e.module, {}, {}});
         } else if (e.kind == BUS_DESELECT) {
             open = false;
-        } else if (e.kind == BUS_XFER && open) {
+        } else if ((e.kind == BUS_XFER || e.kind == BUS_READ3WIRE) && open) {
             result.back().out.push_back(e.out);
             result.back().in.push_back(e.in);
         }
@@ -375,10 +380,15 @@ void AnswerCommand(int module, u8 command, const std::vector<u8> &reply, int tim
 
 void SetChipPresent(int module, bool present) {
     if (module >= 0 && module < TX_MODULE_LAST) st.chip_present[module] = present;
+    EMUCHIP_SetPresent(module, present);
 }
 
 void SetLoopback(bool loopback) {
     st.loopback = loopback;
+}
+
+void SetPlainEcho(bool echo) {
+    st.plain_echo = echo;
 }
 
 const std::vector<Note> &Notes() {
@@ -496,6 +506,7 @@ void MCU_SetPinLow(const struct mcu_pin *pin) {
     st.selected = module_of(pin);
     st.period_start = true;
     st.pending_reply.clear();
+    EMUCHIP_Select(st.selected);
     log_bus(sim::BUS_SELECT, 0, 0);
     if (RADIOLOG_Active()) RADIOLOG_Select(st.selected, CLOCK_getms());
 }
@@ -506,10 +517,23 @@ void MCU_SetPinHigh(const struct mcu_pin *pin) {
     if (RADIOLOG_Active()) RADIOLOG_Deselect();
     st.selected = -1;
     st.pending_reply.clear();
+    EMUCHIP_Deselect();
+}
+
+static bool chip_answers() {
+    return !st.plain_echo && EMUCHIP_Emulated(st.selected);
+}
+
+// A reply the test set up for this period, if one is due: it takes the place of the chip's.
+static bool test_reply(u8 *in) {
+    if (st.pending_reply.empty()) return false;
+    *in = st.pending_reply.front();
+    st.pending_reply.erase(st.pending_reply.begin());
+    return true;
 }
 
 u8 PROTOSPI_xfer(u8 byte) {
-    u8 in = byte;
+    u8 in = chip_answers() ? EMUCHIP_Xfer(byte) : byte;
     if (st.period_start) {
         st.period_start = false;
         auto it = st.answers.find({st.selected, byte});
@@ -517,9 +541,8 @@ u8 PROTOSPI_xfer(u8 byte) {
             st.pending_reply = it->second.reply;
             if (it->second.times > 0) it->second.times--;
         }
-    } else if (!st.pending_reply.empty()) {
-        in = st.pending_reply.front();
-        st.pending_reply.erase(st.pending_reply.begin());
+    } else {
+        test_reply(&in);
     }
     log_bus(sim::BUS_XFER, byte, in);
     if (RADIOLOG_Active()) RADIOLOG_Xfer(byte);
@@ -531,7 +554,11 @@ int SPI_ProtoLoopback(void) {
 }
 
 u8 PROTOSPI_read3wire(void) {
-    return 0;
+    u8 in = chip_answers() ? EMUCHIP_Read3Wire() : 0;
+    st.period_start = false;
+    test_reply(&in);
+    log_bus(sim::BUS_READ3WIRE, 0, in);
+    return in;
 }
 
 int SPI_ConfigSwitch(unsigned csn_high, unsigned csn_low) {
@@ -547,10 +574,4 @@ int SPI_ProtoGetPinConfig(int module, int state) {
 
 int CYRF_Reset(void) {
     return st.chip_present[CYRF6936];
-}
-int A7105_Reset(void) {
-    return st.chip_present[A7105];
-}
-int CC2500_Reset(void) {
-    return st.chip_present[CC2500];
 }

@@ -72,7 +72,8 @@ u32 Pixel(int x, int y); // 0xRRGGBB
 u32 PixelsDrawn();
 
 // Radio bus.
-enum BusEventKind { BUS_SELECT, BUS_DESELECT, BUS_XFER, BUS_SWITCH };
+// BUS_READ3WIRE: a byte read with the data line turned around (A7105): in holds it, out is 0.
+enum BusEventKind { BUS_SELECT, BUS_DESELECT, BUS_XFER, BUS_SWITCH, BUS_READ3WIRE };
 struct BusEvent {
     u32 ms;
     BusEventKind kind;
@@ -87,13 +88,19 @@ struct BusTransaction {
     std::vector<u8> in;
 };
 const std::vector<BusEvent> &BusLog();
-// The bytes of each chip-select period, in order.
+// The bytes of each chip-select period, in order; a three-wire read adds 0 to out.
 std::vector<BusTransaction> BusTransactions(int module = -1);
 void ClearBusLog();
+// The A7105, CC2500 and nRF24L01 are emulated chips that answer as the real ones do
+// (target/common/emu/chips.h); the CYRF6936 echoes every byte.
 // When a chip-select period of module begins with command, the next bytes of that period
-// answer reply instead of the echo; times < 0 answers every time.
+// answer reply instead of the chip (or the echo); times < 0 answers every time.
 void AnswerCommand(int module, u8 command, const std::vector<u8> &reply, int times = 1);
+// A chip that is not fitted: its reset fails (the emulated ones read 0xFF).
 void SetChipPresent(int module, bool present);
+// The plain loop-back: every chip echoes what is clocked out and three-wire reads give 0, so
+// no reset but the CYRF6936's succeeds. Off after Reset.
+void SetPlainEcho(bool echo);
 // Whether the bus counts as a bare loop-back (SPI_ProtoLoopback), as on the desktop; false
 // after Reset.
 void SetLoopback(bool loopback);

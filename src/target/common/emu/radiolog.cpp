@@ -1,5 +1,6 @@
 #include "target/common/emu/radiolog.h"
 #include "protocol/protocol.h"
+#include "protocol/spi/nrf24l01.h"
 
 #include <errno.h>
 #include <string.h>
@@ -18,7 +19,7 @@ struct period {
     unsigned count;
 };
 
-// A packet that went on air.
+// A packet that went on air, and what it means where the chip's format hides it (XN297).
 struct air_packet {
     const char *chip;
     u32 ms;
@@ -26,6 +27,9 @@ struct air_packet {
     u8 power;
     const u8 *data;
     unsigned len;
+    const char *note;  // or NULL
+    const u8 *logical; // shown after the note
+    unsigned logical_len;
 };
 
 static void emit_packet(const struct air_packet *pkt);
@@ -72,7 +76,10 @@ static void cyrf_write(const struct period *p, u8 reg, u8 value) {
                                      cyrf.reg[CYRF_CHANNEL],
                                      (u8)(cyrf.reg[CYRF_TX_CFG] & CYRF_PA_BITS),
                                      cyrf.buffer,
-                                     len < cyrf.buffer_len ? len : cyrf.buffer_len};
+                                     len < cyrf.buffer_len ? len : cyrf.buffer_len,
+                                     NULL,
+                                     NULL,
+                                     0};
             emit_packet(&pkt);
         }
         break;
@@ -94,15 +101,321 @@ static void cyrf_byte(const struct period *p, u8 out) {
     }
 }
 
-// One decoder per chip that has one; the other modules' traffic is ignored.
+// A7105: the first byte of a period is a command — bit 7 set, a strobe (the next byte is a
+// command again); else a register, bit 6 set for a read. FIFO writes collect the packet from
+// the last write-pointer reset; the transmit strobe sends it on PLL_I's channel.
+#define A7105_REGS      0x40
+#define A7105_STROBE    0x80
+#define A7105_READ      0x40
+#define A7105_MODE      0x00
+#define A7105_FIFO      0x05
+#define A7105_PLL_I     0x0F
+#define A7105_TX_TEST   0x28
+#define A7105_TX        0xD0
+#define A7105_RST_WRPTR 0xE0
+#define A7105_FIFO_LEN  64
+
+static struct {
+    u8 reg[A7105_REGS];
+    u8 fifo[A7105_FIFO_LEN];
+    unsigned fifo_len;
+    u8 address;
+    u8 writing;
+    u8 expect_command;
+} a7105;
+
+static void a7105_reset(void) {
+    memset(&a7105, 0, sizeof(a7105));
+    a7105.expect_command = 1;
+}
+
+static void a7105_strobe(const struct period *p, u8 strobe) {
+    if (strobe == A7105_RST_WRPTR) a7105.fifo_len = 0;
+    if (strobe != A7105_TX) return;
+    struct air_packet pkt = {"A7105",
+                             p->ms,
+                             a7105.reg[A7105_PLL_I],
+                             a7105.reg[A7105_TX_TEST],
+                             a7105.fifo,
+                             a7105.fifo_len,
+                             NULL,
+                             NULL,
+                             0};
+    emit_packet(&pkt);
+}
+
+static void a7105_byte(const struct period *p, u8 out) {
+    if (p->count == 0) a7105.expect_command = 1;
+    if (a7105.expect_command) {
+        if (out & A7105_STROBE) {
+            a7105_strobe(p, out);
+            return;
+        }
+        a7105.address = out & (A7105_REGS - 1);
+        a7105.writing = !(out & A7105_READ);
+        a7105.expect_command = 0;
+        return;
+    }
+    if (!a7105.writing) return;
+    if (a7105.address == A7105_FIFO) {
+        if (a7105.fifo_len < A7105_FIFO_LEN) a7105.fifo[a7105.fifo_len++] = out;
+    } else if (a7105.address == A7105_MODE) {
+        a7105_reset();
+        a7105.expect_command = 0;
+    } else {
+        a7105.reg[a7105.address] = out;
+    }
+}
+
+// CC2500: the first byte of a period is a header — bit 7 read, bit 6 burst; 0x30-0x3D without
+// burst are strobes. FIFO writes collect the packet; the transmit strobe sends it on CHANNR's
+// channel at the first power-table entry.
+#define CC2500_CONFIG_REGS 0x2F
+#define CC2500_READ        0x80
+#define CC2500_BURST       0x40
+#define CC2500_ADDR_MASK   0x3F
+#define CC2500_CHANNR      0x0A
+#define CC2500_PATABLE     0x3E
+#define CC2500_FIFO        0x3F
+#define CC2500_SRES        0x30
+#define CC2500_STX         0x35
+#define CC2500_SFTX        0x3B
+#define CC2500_STROBE_LO   0x30
+#define CC2500_STROBE_HI   0x3D
+#define CC2500_FIFO_LEN    64
+#define CC2500_PA_DEFAULT  0xC6
+
+static struct {
+    u8 reg[CC2500_CONFIG_REGS];
+    u8 patable0;
+    u8 fifo[CC2500_FIFO_LEN];
+    unsigned fifo_len;
+    u8 header;
+    u8 data_count;
+    u8 expect_header;
+} cc2500;
+
+static void cc2500_reset(void) {
+    memset(&cc2500, 0, sizeof(cc2500));
+    cc2500.patable0 = CC2500_PA_DEFAULT;
+    cc2500.expect_header = 1;
+}
+
+static void cc2500_strobe(const struct period *p, u8 strobe) {
+    if (strobe == CC2500_SRES) {
+        cc2500_reset();
+    } else if (strobe == CC2500_SFTX) {
+        cc2500.fifo_len = 0;
+    } else if (strobe == CC2500_STX && cc2500.fifo_len) {
+        struct air_packet pkt = {"CC2500",
+                                 p->ms,
+                                 cc2500.reg[CC2500_CHANNR],
+                                 cc2500.patable0,
+                                 cc2500.fifo,
+                                 cc2500.fifo_len,
+                                 NULL,
+                                 NULL,
+                                 0};
+        emit_packet(&pkt);
+        cc2500.fifo_len = 0;
+    }
+}
+
+static void cc2500_byte(const struct period *p, u8 out) {
+    if (p->count == 0) cc2500.expect_header = 1;
+    if (cc2500.expect_header) {
+        u8 addr = out & CC2500_ADDR_MASK;
+        if (addr >= CC2500_STROBE_LO && addr <= CC2500_STROBE_HI && !(out & CC2500_BURST)) {
+            cc2500_strobe(p, addr);
+            return;
+        }
+        cc2500.header = out;
+        cc2500.data_count = 0;
+        cc2500.expect_header = 0;
+        return;
+    }
+    u8 addr = cc2500.header & CC2500_ADDR_MASK;
+    if (!(cc2500.header & CC2500_READ)) {
+        if (addr == CC2500_FIFO) {
+            if (cc2500.fifo_len < CC2500_FIFO_LEN) cc2500.fifo[cc2500.fifo_len++] = out;
+        } else if (addr == CC2500_PATABLE) {
+            if (cc2500.data_count == 0) cc2500.patable0 = out;
+        } else if (addr < CC2500_CONFIG_REGS) {
+            cc2500.reg[addr] = out;
+        }
+    }
+    cc2500.data_count++;
+    if (!(cc2500.header & CC2500_BURST))
+        cc2500.expect_header = 1;
+    else if (addr < CC2500_CONFIG_REGS)
+        cc2500.header++;
+}
+
+// nRF24L01: the first byte of a period is a command. A payload goes on air once the chip is
+// powered up as a transmitter (at once, or when CONFIG says so); one payload waits at most.
+// When the transmit address is the XN297 preamble, the payload is an XN297 frame: its address
+// and logical payload are recovered, with the whitening and CRC its CRC says it has.
+#define NRF_REGS          0x20
+#define NRF_CONFIG        0x00
+#define NRF_SETUP_AW      0x03
+#define NRF_RF_CH         0x05
+#define NRF_RF_SETUP      0x06
+#define NRF_TX_ADDR       0x10
+#define NRF_WRITE         0x20
+#define NRF_PAYLOAD       0xA0
+#define NRF_PAYLOAD_NOACK 0xB0
+#define NRF_FLUSH_TX      0xE1
+#define NRF_PWR_UP        0x02
+#define NRF_PRIM_RX       0x01
+#define NRF_MAX_PAYLOAD   32
+#define NRF_ADDR_LEN      5
+
+static struct {
+    u8 reg[NRF_REGS];
+    u8 tx_addr[NRF_ADDR_LEN];
+    u8 loading[NRF_MAX_PAYLOAD];
+    unsigned loading_len;
+    u8 waiting[NRF_MAX_PAYLOAD];
+    unsigned waiting_len;
+    u32 waiting_ms;
+    u8 command;
+} nrf;
+
+static void nrf_reset(void) {
+    memset(&nrf, 0, sizeof(nrf));
+    nrf.reg[NRF_CONFIG] = 0x08;
+    nrf.reg[NRF_SETUP_AW] = 0x03;
+    nrf.reg[NRF_RF_CH] = 0x02;
+    nrf.reg[NRF_RF_SETUP] = 0x0F;
+    memset(nrf.tx_addr, 0xE7, sizeof(nrf.tx_addr));
+}
+
+static int nrf_transmitting(void) {
+    return (nrf.reg[NRF_CONFIG] & (NRF_PWR_UP | NRF_PRIM_RX)) == NRF_PWR_UP;
+}
+
+// The XN297 address length the chip's address set-up stands for, or 0 when its transmit
+// address is not the XN297 preamble.
+static int xn297_address_length(void) {
+    static const u8 preamble[NRF_ADDR_LEN + 1] = {0x55, 0x0F, 0x71, 0x0C, 0x00, 0x00};
+    int len = (nrf.reg[NRF_SETUP_AW] & 0x03) + 2;
+    if (len < 3) return 0;
+    const u8 *expected = len == 3 ? preamble + 1 : preamble;
+    return memcmp(nrf.tx_addr, expected, NRF_ADDR_LEN) == 0 ? len : 0;
+}
+
+static u16 xn297_crc(const u8 *data, unsigned len) {
+    u16 crc = XN297_CRC_INITIAL;
+    for (unsigned i = 0; i < len; i++)
+        crc = crc16_update(crc, data[i]);
+    return crc;
+}
+
+// Which whitening the frame's CRC shows: 1 whitened, 0 plain, -1 no (matching) CRC.
+static int xn297_whitening(const u8 *frame, unsigned len, int addr_len) {
+    if ((int)len < addr_len + 2) return -1;
+    unsigned payload = len - (unsigned)addr_len - 2;
+    unsigned index = (unsigned)addr_len - 3 + payload;
+    if (index >= XN297_XOROUT_LEN) return -1;
+    u16 crc = xn297_crc(frame, len - 2);
+    u16 sent = (u16)(frame[len - 2] << 8 | frame[len - 1]);
+    if ((crc ^ xn297_crc_xorout_scrambled[index]) == sent) return 1;
+    if ((crc ^ xn297_crc_xorout[index]) == sent) return 0;
+    return -1;
+}
+
+static void nrf_emit(u32 ms, const u8 *data, unsigned len) {
+    static char note[64];
+    static u8 logical[NRF_MAX_PAYLOAD];
+    struct air_packet pkt = {
+        "NRF24L01", ms, nrf.reg[NRF_RF_CH], (u8)((nrf.reg[NRF_RF_SETUP] >> 1) & 3), data, len, NULL,
+        NULL,       0};
+    int addr_len = xn297_address_length();
+    unsigned start = addr_len == 3 && len && data[0] == 0x55 ? 1 : 0;
+    if (addr_len && len >= start + (unsigned)addr_len) {
+        const u8 *frame = data + start;
+        unsigned frame_len = len - start;
+        int whitening = xn297_whitening(frame, frame_len, addr_len);
+        int whitened = whitening != 0; // without a CRC to tell, the default: whitened
+        unsigned payload_len = frame_len - (unsigned)addr_len - (whitening >= 0 ? 2 : 0);
+        unsigned at = 0;
+        const char *kind = whitening < 0 ? "XN297 crc=none addr="
+                           : whitened    ? "XN297 crc=ok addr="
+                                         : "XN297 plain crc=ok addr=";
+        while (kind[at]) {
+            note[at] = kind[at];
+            at++;
+        }
+        static const char hex[] = "0123456789ABCDEF";
+        for (int i = addr_len - 1; i >= 0; i--) { // on air the address goes last byte first
+            u8 b = frame[i];
+            if (whitened) b ^= xn297_scramble[i];
+            note[at++] = hex[b >> 4];
+            note[at++] = hex[b & 0x0F];
+        }
+        note[at] = '\0';
+        for (unsigned i = 0; i < payload_len; i++) {
+            u8 b = frame[addr_len + i];
+            if (whitened) b ^= xn297_scramble[addr_len + i];
+            logical[i] = bit_reverse(b);
+        }
+        pkt.note = note;
+        pkt.logical = logical;
+        pkt.logical_len = payload_len;
+    }
+    emit_packet(&pkt);
+}
+
+static void nrf_send_waiting(void) {
+    if (!nrf.waiting_len || !nrf_transmitting()) return;
+    nrf_emit(nrf.waiting_ms, nrf.waiting, nrf.waiting_len);
+    nrf.waiting_len = 0;
+}
+
+static void nrf_byte(const struct period *p, u8 out) {
+    if (p->count == 0) {
+        nrf.command = out;
+        nrf.loading_len = 0;
+        if (out == NRF_FLUSH_TX) nrf.waiting_len = 0;
+        return;
+    }
+    u8 command = nrf.command;
+    if (command == NRF_PAYLOAD || command == NRF_PAYLOAD_NOACK) {
+        if (nrf.loading_len < NRF_MAX_PAYLOAD) nrf.loading[nrf.loading_len++] = out;
+    } else if ((command & 0xE0) == NRF_WRITE) {
+        u8 reg = command & 0x1F;
+        if (reg == NRF_TX_ADDR) {
+            if (p->count <= NRF_ADDR_LEN) nrf.tx_addr[p->count - 1] = out;
+        } else if (p->count == 1) {
+            nrf.reg[reg] = out;
+            if (reg == NRF_CONFIG) nrf_send_waiting();
+        }
+    }
+}
+
+static void nrf_end(const struct period *p) {
+    u8 command = nrf.command;
+    nrf.command = 0;
+    if ((command != NRF_PAYLOAD && command != NRF_PAYLOAD_NOACK) || !nrf.loading_len) return;
+    memcpy(nrf.waiting, nrf.loading, nrf.loading_len);
+    nrf.waiting_len = nrf.loading_len;
+    nrf.waiting_ms = p->ms;
+    nrf_send_waiting();
+}
+
+// One decoder per chip; traffic of other modules is ignored.
 struct chip_decoder {
     int module;
     void (*reset)(void);
     void (*byte)(const struct period *p, u8 out);
+    void (*end)(const struct period *p); // the period's chip select released, or NULL
 };
 
 static const struct chip_decoder decoders[] = {
-    {CYRF6936, cyrf_reset, cyrf_byte},
+    {CYRF6936, cyrf_reset, cyrf_byte, NULL},
+    {A7105, a7105_reset, a7105_byte, NULL},
+    {CC2500, cc2500_reset, cc2500_byte, NULL},
+    {NRF24L01, nrf_reset, nrf_byte, nrf_end},
 };
 
 static struct period current = {NO_MODULE, 0, 0};
@@ -188,7 +501,67 @@ static void emit_packet(const struct air_packet *pkt) {
         at = put_text(line, at, " ");
         at = put_hex(line, at, pkt->data[i]);
     }
+    if (pkt->note) {
+        at = put_text(line, at, " | ");
+        at = put_text(line, at, pkt->note);
+        for (unsigned i = 0; i < pkt->logical_len; i++) {
+            at = put_text(line, at, " ");
+            at = put_hex(line, at, pkt->logical[i]);
+        }
+    }
     ring_commit(end_line(line, at));
+}
+
+static unsigned put_signed(char *line, unsigned at, s32 value) {
+    if (value < 0) {
+        at = put_text(line, at, "-");
+        return put_decimal(line, at, (u32)(-(s64)value));
+    }
+    return put_decimal(line, at, (u32)value);
+}
+
+// A line of what the transmitter puts out without a transceiver: decoded values.
+static char *start_values_line(u32 ms, const char *what, unsigned *at) {
+    note_dropped();
+    char *line = ring_slot();
+    if (!line) {
+        dropped = dropped + 1;
+        return NULL;
+    }
+    *at = put_decimal(line, 0, ms - log_start_ms);
+    *at = put_text(line, *at, " ");
+    *at = put_text(line, *at, what);
+    return line;
+}
+
+void RADIOLOG_Ppm(u32 ms, unsigned low_time, const volatile u16 *pulses) {
+    unsigned at;
+    char *line = start_values_line(ms, "PPM low=", &at);
+    if (!line) return;
+    at = put_decimal(line, at, low_time);
+    for (int i = 0; i < RADIOLOG_MAX_PULSES && pulses[i]; i++) {
+        at = put_text(line, at, " ");
+        at = put_decimal(line, at, pulses[i]);
+    }
+    ring_commit(end_line(line, at));
+    if (log_fd != NO_FILE) RADIOLOG_Flush();
+}
+
+void RADIOLOG_Hid(u32 ms, const s8 *report, int len) {
+    unsigned at;
+    char *line = start_values_line(ms, "USBHID axes=", &at);
+    if (!line) return;
+    int axes = len < RADIOLOG_HID_AXES ? len : RADIOLOG_HID_AXES;
+    for (int i = 0; i < axes; i++) {
+        if (i) at = put_text(line, at, ",");
+        at = put_signed(line, at, report[i]);
+    }
+    if (len > RADIOLOG_HID_AXES) {
+        at = put_text(line, at, " buttons=");
+        at = put_hex(line, at, (u8)report[RADIOLOG_HID_AXES]);
+    }
+    ring_commit(end_line(line, at));
+    if (log_fd != NO_FILE) RADIOLOG_Flush();
 }
 
 void RADIOLOG_Reset(void) {
@@ -221,6 +594,7 @@ int RADIOLOG_Active(void) {
 }
 
 void RADIOLOG_Select(int module, u32 ms) {
+    if (current_decoder && current_decoder->end) current_decoder->end(&current);
     current.module = module;
     current.ms = ms;
     current.count = 0;
@@ -230,6 +604,7 @@ void RADIOLOG_Select(int module, u32 ms) {
 }
 
 void RADIOLOG_Deselect(void) {
+    if (current_decoder && current_decoder->end) current_decoder->end(&current);
     current.module = NO_MODULE;
     current_decoder = NULL;
     if (log_fd != NO_FILE) RADIOLOG_Flush();

@@ -14,6 +14,7 @@
 //   RADIOLOG_Start / Stop      log into an open file, times counted from start_ms
 //   RADIOLOG_Active            whether the host needs to report the bus at all
 //   RADIOLOG_Select / Deselect / Xfer   the traffic: a module selected at ms, released, a byte
+//   RADIOLOG_Ppm / RADIOLOG_Hid   a PPM frame and a joystick report at ms
 //   RADIOLOG_Flush             write the finished lines to the file
 //   RADIOLOG_TakeLine          the oldest finished line, without writing it
 //   RADIOLOG_Reset             every chip back to unknown, no lines, no file
@@ -30,6 +31,11 @@ int RADIOLOG_Active(void);
 void RADIOLOG_Select(int module, u32 ms);
 void RADIOLOG_Deselect(void);
 void RADIOLOG_Xfer(u8 out);
+
+#define RADIOLOG_MAX_PULSES 13 // pulses of one PPM frame, up to its 0 entry
+#define RADIOLOG_HID_AXES   8
+void RADIOLOG_Ppm(u32 ms, unsigned low_time, const volatile u16 *pulses);
+void RADIOLOG_Hid(u32 ms, const s8 *report, int len);
 
 void RADIOLOG_Flush(void);
 // Copies the oldest finished line, newline included, into line; 0 when there is none.

@@ -6,6 +6,7 @@
 #include "protocol/protocol.h"
 #include "screen/320x240x16/lcd_string.h"
 #include "target/common/emu/hardware.h"
+#include "target/common/emu/radiolog.h"
 
 #include <ctype.h>
 #include <dirent.h>
@@ -72,9 +73,9 @@ void USB_Enable(unsigned type, unsigned use_interrupt) {
 void USB_Disable(void) {}
 void HID_Enable(void) {}
 void HID_Disable(void) {}
+// The report goes to the radio log, where there is one.
 void HID_Write(const s8 *data, int len) {
-    (void)data;
-    (void)len;
+    if (RADIOLOG_Active()) RADIOLOG_Hid(CLOCK_getms(), data, len);
 }
 void VIBRATINGMOTOR_Init(void) {}
 void VIBRATINGMOTOR_Start(void) {}
@@ -98,8 +99,9 @@ void PWR_Init(void) {}
 void CLOCK_StartWatchdog(void) {}
 
 void PPM_Enable(unsigned low_time, volatile u16 *pulses) {
+    if (RADIOLOG_Active()) RADIOLOG_Ppm(CLOCK_getms(), low_time, pulses);
     tfp_printf("PPM: low=%d ", low_time);
-    for (int i = 0; pulses[i]; i++)
+    for (int i = 0; i < RADIOLOG_MAX_PULSES && pulses[i]; i++)
         tfp_printf("%04d ", pulses[i]);
     tfp_printf("\n");
 }
