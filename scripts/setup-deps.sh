@@ -10,7 +10,7 @@ emulator=(
   libfreetype-dev fonts-dejavu-core fonts-dejavu-extra
 )
 testing=(
-  libgtest-dev libbenchmark-dev valgrind
+  clang-format libgtest-dev libbenchmark-dev valgrind
   xvfb xauth xdotool
 )
 
