@@ -109,8 +109,7 @@ TEST_F(HiSky, BindsThenHopsOverTwentyChannels) {
             EXPECT_EQ(sent[k].channel, ids.hops[frame % 20]);
             EXPECT_EQ(sent[k].Rate(), 0);
             if (k > 0 && frame > 0) {
-                if (k > 0 && frame > 0)
-                    EXPECT_EQ(sent[k].ms - sent[k - 1 - (binds && frame < 5)].ms, 900u);
+                EXPECT_EQ(sent[k].ms - sent[k - 1 - (binds && frame < 5)].ms, 900u);
             }
             k++;
         }
