@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Instructions of every timer callback step of the nRF24L01 toy-aircraft protocols
+# (V202, SLT, HiSky, ...), the simulated bus included, counted by callgrind with one dump per step; prints the
+# steps, the mean and the largest step per scenario and fails when a step exceeds the budget.
+#   run_nrf24l01_protocol_bench.sh [SECONDS of protocol time, default 200]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=$top/build
+seconds=${1:-200}
+budget=20000
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j6 --target nrf24l01_protocol_bench >/dev/null
+bench=$build/bench/nrf24l01_protocol_bench
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+status=0
+for entry in dsmx7:dsm2_cb dsmx12-telemetry:dsm2_cb dsm2-12:dsm2_cb dsmx-bind:dsm2_cb \
+             wk2801:wk_cb wk2601:wk_cb wk2401:wk_cb j6pro:j6pro_cb j6pro-bind:j6pro_cb; do
+  scenario=${entry%%:*}
+  cb=${entry#*:}
+  rm -f "$work"/cg.out*
+  valgrind --tool=callgrind --toggle-collect="$cb()" --dump-after="$cb()" \
+    --callgrind-out-file="$work/cg.out" "$bench" "$scenario" "$seconds" >/dev/null 2>&1
+  # One file per step; the last one holds what came after the last step (nothing).
+  read -r steps mean max < <(cat "$work"/cg.out.* | sed -n 's/^totals: //p' |
+    awk '$1 > 0 { n++; s += $1; if ($1 > m) m = $1 } END { printf "%d %d %d\n", n, n ? s / n : 0, m }')
+  verdict=ok
+  if [ "$max" -gt "$budget" ]; then verdict="OVER $budget"; status=1; fi
+  printf '%-18s %5d steps  mean %6d  max %6d instructions  %s\n' "$scenario" "$steps" "$mean" \
+    "$max" "$verdict"
+done
+exit $status
