@@ -160,8 +160,8 @@ TEST_F(SymaX, StickEdges) {
         s32 v;
         u8 stick;
         u8 thr;
-    } cases[] = {{0, 0x00, 127},   {-1, 0x80, 127},   {79, 0, 128},
-                 {-79, 0x80, 127}, {-10000, 0xFF, 0}, {15000, 0x7F, 255}};
+    } cases[] = {{0, 0x00, 127},  {-1, 0x80, 127},   {79, 0x01, 128},   {-79, 0x81, 126},
+                 {78, 0x00, 128}, {-10000, 0xFF, 0}, {15000, 0x7F, 255}};
     PROTOCOL_Init(0);
     std::vector<NrfPacket> sent = NrfRunPackets(6, 1000);
     for (const Case &c : cases) {
