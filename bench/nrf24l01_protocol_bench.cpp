@@ -18,17 +18,36 @@ struct scenario {
     const char *name;
     enum Protocols protocol;
     u8 channels;
-    s16 option0;
-    s16 option1;
+    s16 options[4];
     u8 bind; // started with a bind request
     u32 fixed_id;
 };
 
+// clang-format off
 static const struct scenario scenarios[] = {
-    {"v202", PROTOCOL_V202, 12, 0, 0, 0, 0},
-    {"v202-bind", PROTOCOL_V202, 6, 0, 0, 1, 0},
-    {"jxd506", PROTOCOL_V202, 12, 1, 0, 0, 5},
+    {"v202", PROTOCOL_V202, 12, {0, 0, 0, 0}, 0, 0},
+    {"v202-bind", PROTOCOL_V202, 6, {0, 0, 1, 0}, 1, 0},
+    {"jxd506", PROTOCOL_V202, 12, {1, 0, 0, 0}, 0, 5},
+    {"slt", PROTOCOL_SLT, 6, {0, 0, 0, 0}, 0, 0},
+    {"slt-full-round", PROTOCOL_SLT, 6, {0, 0, 0, 0}, 0, 0x95392A74},
+    {"hisky", PROTOCOL_HiSky, 7, {0, 0, 0, 0}, 1, 0},
+    {"hisky-hk310", PROTOCOL_HiSky, 7, {1, 0, 0, 0}, 0, 3},
+    {"yd717", PROTOCOL_YD717, 9, {0, 0, 0, 0}, 0, 0},
+    {"yd717-ack", PROTOCOL_YD717, 9, {2, 1, 0, 0}, 0, 0},
+    {"symax", PROTOCOL_SymaX, 9, {0, 0, 0, 0}, 0, 0},
+    {"symax-x5c", PROTOCOL_SymaX, 9, {1, 0, 0, 0}, 0, 0},
+    {"cflie", PROTOCOL_CFlie, 5, {0, 0, 0, 0}, 0, 0},
+    {"cflie-fixed", PROTOCOL_CFlie, 5, {1, 0, 0, 0}, 0, 180},
+    {"h377", PROTOCOL_H377, 6, {0, 0, 0, 0}, 0, 0},
+    {"hm830", PROTOCOL_HM830, 5, {0, 0, 0, 0}, 0, 0},
+    {"kn", PROTOCOL_KN, 11, {1, 0, 0, 1}, 0, 0},
+    {"kn-feilun", PROTOCOL_KN, 11, {0, 1, 1, 0}, 0, 0},
+    {"esky150", PROTOCOL_ESKY150, 7, {1, 0, 0, 0}, 0, 0},
+    {"esky", PROTOCOL_ESKY, 6, {0, 0, 0, 0}, 0, 0},
+    {"esky-bind", PROTOCOL_ESKY, 6, {0, 0, 0, 0}, 1, 0},
+    {"bluefly", PROTOCOL_BLUEFLY, 6, {0, 0, 0, 0}, 1, 0},
 };
+// clang-format on
 
 int main(int argc, char **argv) {
     if (argc < 2) {
@@ -50,8 +69,8 @@ int main(int argc, char **argv) {
     Transmitter.module_enable[NRF24L01] = {0xBBBBBBBB, 0x0010};
     Model.protocol = s->protocol;
     Model.num_channels = s->channels;
-    Model.proto_opts[0] = s->option0;
-    Model.proto_opts[1] = s->option1;
+    for (int i = 0; i < 4; i++)
+        Model.proto_opts[i] = s->options[i];
     Model.fixed_id = s->fixed_id;
     Model.tx_power = TXPOWER_10mW;
     for (int i = 0; i < NUM_OUT_CHANNELS; i++)

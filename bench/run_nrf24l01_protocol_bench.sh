@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Instructions of every timer callback step of the nRF24L01 toy-aircraft protocols
-# (V202, SLT, HiSky, ...), the simulated bus included, counted by callgrind with one dump per step; prints the
-# steps, the mean and the largest step per scenario and fails when a step exceeds the budget.
+# (V202 ... BlueFly), the simulated bus included, counted by callgrind with one dump per
+# step; prints the steps, the mean and the largest step per scenario and fails when a step exceeds the budget.
 #   run_nrf24l01_protocol_bench.sh [SECONDS of protocol time, default 200]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,8 +15,12 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 status=0
-for entry in dsmx7:dsm2_cb dsmx12-telemetry:dsm2_cb dsm2-12:dsm2_cb dsmx-bind:dsm2_cb \
-             wk2801:wk_cb wk2601:wk_cb wk2401:wk_cb j6pro:j6pro_cb j6pro-bind:j6pro_cb; do
+for entry in v202:v202_callback v202-bind:v202_callback jxd506:v202_callback \
+             slt:slt_callback slt-full-round:slt_callback hisky:hisky_cb hisky-hk310:hisky_cb \
+             yd717:yd717_callback yd717-ack:yd717_callback symax:symax_callback \
+             symax-x5c:symax_callback cflie:cflie_callback cflie-fixed:cflie_callback \
+             h377:h377_cb hm830:hm830_cb kn:kn_cb kn-feilun:kn_cb esky150:esky150_cb \
+             esky:esky_cb esky-bind:esky_cb bluefly:bluefly_cb; do
   scenario=${entry%%:*}
   cb=${entry#*:}
   rm -f "$work"/cg.out*
