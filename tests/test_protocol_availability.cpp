@@ -20,9 +20,15 @@ TEST_F(Availability, OnlyProtocolsWhoseRadioSideIsBuiltSayTheySend) {
     const enum Protocols built[] = {
         PROTOCOL_ZARN, PROTOCOL_WK2801, PROTOCOL_WK2601, PROTOCOL_WK2401, PROTOCOL_DSM2,
         PROTOCOL_DSMX, PROTOCOL_J6PRO,  PROTOCOL_PPM,    PROTOCOL_USBHID, PROTOCOL_TESTRF};
+    const enum Protocols built_toys[] = {PROTOCOL_V202,    PROTOCOL_SLT,   PROTOCOL_HiSky,
+                                         PROTOCOL_YD717,   PROTOCOL_SymaX, PROTOCOL_CFlie,
+                                         PROTOCOL_H377,    PROTOCOL_HM830, PROTOCOL_KN,
+                                         PROTOCOL_ESKY150, PROTOCOL_ESKY,  PROTOCOL_BLUEFLY};
     for (int p = 0; p < (int)PROTOCOL_COUNT; p++) {
         SCOPED_TRACE(ProtocolNames[p]);
-        bool expected = std::find(std::begin(built), std::end(built), p) != std::end(built);
+        bool expected =
+            std::find(std::begin(built), std::end(built), p) != std::end(built) ||
+            std::find(std::begin(built_toys), std::end(built_toys), p) != std::end(built_toys);
         EXPECT_EQ(PROTOCOL_HasRadio((enum Protocols)p), expected ? 1 : 0);
     }
     EXPECT_EQ(PROTOCOL_HasRadio(PROTOCOL_COUNT), 0);
