@@ -9,7 +9,10 @@
 #include "pages/320x240x16/toggle_select.h"
 #include "target/common/emu/hardware.h"
 
+#include <algorithm>
+#include <dirent.h>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -207,15 +210,39 @@ TEST_F(LayoutEditor, LongTouchOpensTheElementDialogOnce) {
     EXPECT_EQ(lp()->selected_for_move, kCh1Box); // still selected for moving
 }
 
-TEST_F(LayoutEditor, LoadOpensTheFileListForLayouts) {
+TEST_F(LayoutEditor, LoadAppliesALayoutFileFromTheFileList) {
     BootDefaultLayout();
     Open();
     Tap(48, 15);
     TapObj(&ml()->dlgbut[1].header); // "Load"
     EXPECT_FALSE(GUI_IsModal());
-    EXPECT_EQ(PAGE_GetID(), PAGEID_LOADSAVE);
-    Press(EXIT);
-    EXPECT_EQ(PAGE_GetID(), PAGEID_MAINCFG);
+    ASSERT_EQ(PAGE_GetID(), PAGEID_LOADSAVE);
+    // The layout files come first, in name order.
+    struct modelload_obj *list = &gui_objs.u.modelload;
+    std::vector<std::string> names;
+    DIR *dir = opendir((root + "/layout").c_str());
+    ASSERT_NE(dir, nullptr);
+    while (struct dirent *e = readdir(dir)) {
+        std::string name = e->d_name;
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".ini") names.push_back(name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    int bars = (int)(std::find(names.begin(), names.end(), "bars.ini") - names.begin());
+    ASSERT_LT(bars, (int)names.size());
+    int shown = -1;
+    for (int i = 0; i < LOADSAVE_SHOWN_ROWS; i++)
+        if (OBJ_IS_USED(&list->label[i].header) && list->row[i] == bars) shown = i;
+    ASSERT_GE(shown, 0);
+    TapObj(&list->label[shown].header);
+    ASSERT_EQ(PAGE_GetID(), PAGEID_MAINCFG);
+    // layout/bars.ini begins with Big-box=103,40,Timer1.
+    EXPECT_EQ(ELEM_TYPE(Elem(0)), ELEM_BIGBOX);
+    EXPECT_EQ(ELEM_X(Elem(0)), 103);
+    EXPECT_EQ(ELEM_Y(Elem(0)), 40);
+    EXPECT_EQ(Elem(0).src, MAINPAGE_BOX_TIMER_FIRST);
+    EXPECT_EQ(ml()->elem[0].header.box.x, 103); // the editor shows the new layout
+    EXPECT_EQ(LabelText(&ml()->elem[0]), "Timer1");
 }
 
 TEST_F(LayoutEditor, QuickPageCanBeClearedAgain) {

@@ -156,6 +156,18 @@ std::map<std::string, std::string> ModelFiles() {
 
 class ModelPage : public PageTest {
   protected:
+    // The dialog and page records outlive a test in this process: a dialog left open by the
+    // previous test must not look open to the next boot.
+    void SetUp() override {
+        memset(&gui_objs, 0, sizeof(gui_objs));
+        PageTest::SetUp();
+    }
+    void TearDown() override {
+        for (int ms = 0; sim::Running() && GUI_IsModal() && ms < 15000; ms += 100)
+            sim::Advance(100);
+        PageTest::TearDown();
+        memset(&gui_objs, 0, sizeof(gui_objs));
+    }
     // Boots with model as the current model and waits until its protocol runs.
     void BootModel(int model, const std::string &extra = "") {
         sim::WriteFile("tx.ini",
@@ -560,6 +572,30 @@ TEST_F(ModelPage, ResetReplacesTheModelByTheDefaultOneSavesItAndLeavesTheRadioSt
     EXPECT_TRUE(RadioSent());
 }
 
+TEST_F(ModelPage, ProtocolTextMarksAProtocolWhoseModuleIsNotFitted) {
+    BootModel(kPlainModel);
+    char text[32];
+    const struct {
+        unsigned protocol;
+        bool cyrf_fitted;
+        const char *shown;
+    } cases[] = {
+        {PROTOCOL_NONE, true, "None"},   {PROTOCOL_ZARN, true, "ZARN"},
+        {PROTOCOL_ZARN, false, "*ZARN"}, {PROTOCOL_PPM, false, "PPM"}, // PPM needs no module
+        {PROTOCOL_DSMX, false, "*DSMX"}, {PROTOCOL_COUNT + 5, true, "None"},
+    };
+    u32 port = Transmitter.module_enable[CYRF6936].port;
+    for (const auto &c : cases) {
+        Transmitter.module_enable[CYRF6936].port = c.cyrf_fitted ? port : 0;
+        EXPECT_STREQ(MODELPAGE_ProtocolText(text, sizeof(text), c.protocol), c.shown);
+    }
+    Transmitter.module_enable[CYRF6936].port = port;
+    CONFIG_ReadLang((u8)LanguageIndex("Deutsch"));
+    EXPECT_STREQ(MODELPAGE_ProtocolText(text, sizeof(text), PROTOCOL_NONE), _tr("None"));
+    EXPECT_STRNE(_tr("None"), "None");
+    CONFIG_ReadLang(0);
+}
+
 // ZARN's module has an amplifier; "None" has no module at all.
 TEST_F(ModelPage, AProtocolWithoutAmplifierAndBackRestoresTheLastPower) {
     BootModel(kPlainModel);
@@ -605,6 +641,30 @@ TEST_F(ModelPage, StandardMixingOnlyForAHelicopterThatPassesTheCheck) {
     TapRight(&Gui()->mixer);
     EXPECT_TRUE(PAGE_DialogVisible()) << "this plane's mixers are not a standard helicopter's";
     EXPECT_EQ(Model.mixer_mode, MIXER_ADVANCED);
+    Press(EXIT); // cancelled: the mixing stays as it is
+    EXPECT_FALSE(PAGE_DialogVisible());
+    EXPECT_EQ(Model.mixer_mode, MIXER_ADVANCED);
+    EXPECT_EQ(Model.mixers[0].src, INP_ELEVATOR);
+    EXPECT_EQ(PAGE_GetID(), PAGEID_MODEL);
+}
+
+// Ok in the dialog resets the mixing to the standard helicopter's; the page gets its header
+// back, which the reset took away.
+TEST_F(ModelPage, ConfirmingTheStandardMixerResetSwitchesToStandard) {
+    BootModel(kPlainModel);
+    OpenModelPage();
+    TapLeft(&Gui()->type);
+    TapRight(&Gui()->mixer);
+    ASSERT_TRUE(PAGE_DialogVisible());
+    Tap(10 + (300 - 192) / 2 - 1 + 48, 42 + 188 - 24 - 3 + 12); // Ok, left of Cancel
+    sim::Advance(300);
+    WaitForDialogs(); // a running radio starts again after the reset, binding first
+    EXPECT_FALSE(PAGE_DialogVisible());
+    EXPECT_EQ(Model.mixer_mode, MIXER_STANDARD);
+    EXPECT_EQ(PAGE_GetID(), PAGEID_MODEL);
+    EXPECT_TRUE(OBJ_IS_USED(&gui_objs.page.exitico.header));
+    EXPECT_GT(TitlePixels(), 0);
+    EXPECT_TRUE(ShowsSelector(136, 64, "Standard", false));
 }
 
 TEST_F(ModelPage, AStandardHelicopterGoesBackToStandardAndAPlaneForcesAdvanced) {
@@ -737,7 +797,9 @@ TEST_F(ModelPage, SwashPlateSettings) {
 TEST_F(ModelPage, ProtocolOptionsStepByTheirRanges) {
     BootModel(kFrskyModel);
     OpenModelPage();
-    EXPECT_TRUE(ShowsSelector(136, 148, "FrskyX", true));
+    // Marked "!" while this firmware does not send it yet.
+    EXPECT_TRUE(
+        ShowsSelector(136, 148, PROTOCOL_HasRadio(PROTOCOL_FRSKYX) ? "FrskyX" : "!FrskyX", true));
     TapCentre(&Gui()->protocol);
     ASSERT_EQ(PAGE_GetID(), PAGEID_PROTOCFG);
     struct modelcfg_obj *cfg = &gui_objs.u.modelcfg;
@@ -1016,6 +1078,25 @@ TEST_F(ModelPage, CopyToAnotherRowMakesTheCopyCurrentAndLeavesTheOriginal) {
             EXPECT_EQ(sim::ReadFile(path), text) << path;
         }
     }
+}
+
+// A copy that can't be written is not read back: the model in memory stays as edited.
+TEST_F(ModelPage, AFailedCopyKeepsTheEditedModel) {
+    BootModel(kPlainModel);
+    auto before = ModelFiles();
+    fs::create_directory(fs::path(root) / "models" / "model5.tmp");
+    OpenModelPage();
+    TapLeft(&Gui()->channels);
+    OpenFileList(1);
+    SelectRow(4);
+    Press(ENTER);
+    EXPECT_EQ(PAGE_GetID(), PAGEID_MODEL);
+    EXPECT_EQ(CONFIG_GetCurrentModel(), kPlainModel);
+    EXPECT_EQ(Model.num_channels, 7);
+    EXPECT_STREQ(Model.name, "Model4");
+    EXPECT_TRUE(CONFIG_IsModelChanged());
+    for (auto &[path, text] : before)
+        EXPECT_EQ(sim::ReadFile(path), text) << path;
 }
 
 TEST_F(ModelPage, CopyToPastTheLastModelDoesNothing) {

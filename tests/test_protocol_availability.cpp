@@ -17,9 +17,11 @@ class Availability : public ChipTest {
 };
 
 TEST_F(Availability, OnlyProtocolsWhoseRadioSideIsBuiltSayTheySend) {
-    const enum Protocols built[] = {
-        PROTOCOL_ZARN, PROTOCOL_WK2801, PROTOCOL_WK2601, PROTOCOL_WK2401, PROTOCOL_DSM2,
-        PROTOCOL_DSMX, PROTOCOL_J6PRO,  PROTOCOL_PPM,    PROTOCOL_USBHID, PROTOCOL_TESTRF};
+    const enum Protocols built[] = {PROTOCOL_ZARN,   PROTOCOL_WK2801,    PROTOCOL_WK2601,
+                                    PROTOCOL_WK2401, PROTOCOL_DSM2,      PROTOCOL_DSMX,
+                                    PROTOCOL_J6PRO,  PROTOCOL_FRSKY2WAY, PROTOCOL_FRSKY1WAY,
+                                    PROTOCOL_FRSKYX, PROTOCOL_SKYARTEC,  PROTOCOL_SFHSS,
+                                    PROTOCOL_PPM,    PROTOCOL_USBHID,    PROTOCOL_TESTRF};
     const enum Protocols built_toys[] = {PROTOCOL_V202,    PROTOCOL_SLT,   PROTOCOL_HiSky,
                                          PROTOCOL_YD717,   PROTOCOL_SymaX, PROTOCOL_CFlie,
                                          PROTOCOL_H377,    PROTOCOL_HM830, PROTOCOL_KN,
@@ -36,12 +38,12 @@ TEST_F(Availability, OnlyProtocolsWhoseRadioSideIsBuiltSayTheySend) {
 }
 
 TEST_F(Availability, StartingAnUnbuiltProtocolSaysSoOnce) {
-    Model.protocol = PROTOCOL_FRSKYX;
+    Model.protocol = PROTOCOL_HUBSAN;
     sim::ClearConsole();
     PROTOCOL_Init(1);
-    EXPECT_EQ(sim::Console(), "FrskyX: radio side not built, nothing is sent\n");
+    EXPECT_EQ(sim::Console(), "Hubsan4: radio side not built, nothing is sent\n");
     sim::Advance(1000);
-    EXPECT_EQ(sim::Console(), "FrskyX: radio side not built, nothing is sent\n");
+    EXPECT_EQ(sim::Console(), "Hubsan4: radio side not built, nothing is sent\n");
 
     Model.protocol = PROTOCOL_ZARN;
     Model.proto_opts[0] = 1;
@@ -82,7 +84,7 @@ TEST_F(AvailabilityScreen, TheMainScreenShowsWhenNothingIsSent) {
         int model;
         const char *protocol;
         bool sends;
-    } cases[] = {{1, "FrskyX", false}, {4, "ZARN", true}};
+    } cases[] = {{3, "Hubsan4", false}, {1, "FrskyX", true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.protocol);
         if (&c != cases) {

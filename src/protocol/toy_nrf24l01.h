@@ -13,8 +13,10 @@
 //   TOY_SwitchOn             a channel used as a switch is on above 0
 
 #include "common.h"
+#include "protocol/frsky_telemetry.h"
 
-#define TOY_SEED_A 0x3A7C15E9u
+// Seed A is the FrSky transmitter id seed.
+#define TOY_SEED_A FRSKY_TX_ID_SEED
 #define TOY_SEED_B 0xB2C54A2Fu
 
 enum { PKT_PENDING = 0, PKT_ACKED, PKT_TIMEOUT };

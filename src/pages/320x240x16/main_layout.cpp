@@ -15,15 +15,14 @@
 #define NAV_BUTTONS                                                                                \
     (CHAN_ButtonMask(BUT_LEFT) | CHAN_ButtonMask(BUT_RIGHT) | CHAN_ButtonMask(BUT_DOWN) |          \
      CHAN_ButtonMask(BUT_UP) | CHAN_ButtonMask(BUT_ENTER) | CHAN_ButtonMask(BUT_EXIT))
-#define TOP_Y            32 // elements stay below the header
-#define ADDABLE_TYPES    (ELEM_MODELICO + 1)
-#define BOX_SOURCE_LAST  MAINPAGE_BOX_LAST
-#define BAR_SOURCE_LAST  NUM_CHANNELS
-#define LAST_QUICK_PAGE  (PAGEID_LAST - 1)
-#define LAYOUT_LOAD_MODE 4 // the load/save page's mode for loading a layout
-#define DIALOG_ROW_H     20
-#define DIALOG_LIST_H    116
-#define NO_ELEMENT       -1
+#define TOP_Y           32 // elements stay below the header
+#define ADDABLE_TYPES   (ELEM_MODELICO + 1)
+#define BOX_SOURCE_LAST MAINPAGE_BOX_LAST
+#define BAR_SOURCE_LAST NUM_CHANNELS
+#define LAST_QUICK_PAGE (PAGEID_LAST - 1)
+#define DIALOG_ROW_H    20
+#define DIALOG_LIST_H   116
+#define NO_ELEMENT      -1
 
 // Static prototypes
 static void set_styles(void);
@@ -425,7 +424,7 @@ static void load_cb(guiObject_t *obj, const void *data) {
     (void)obj;
     (void)data;
     DialogClose(&gui->dialog.header, 1);
-    PAGE_PushByID(PAGEID_LOADSAVE, LAYOUT_LOAD_MODE);
+    PAGE_PushByID(PAGEID_LOADSAVE, LOAD_LAYOUT);
 }
 
 // The quick pages: "None" (0) and the pages valid as quick pages, in table order.

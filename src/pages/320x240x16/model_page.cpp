@@ -25,7 +25,7 @@
 #define PPM_COUNT_MASK 0x3F
 
 // Static prototypes
-static void create_label(int row, u16 y, const char *text);
+static void create_control(const struct control *c, u16 y);
 static void update_press_states(void);
 static void show_header(void);
 static const char *label_cb(guiObject_t *obj, const void *data);
@@ -66,6 +66,50 @@ static const char *const type_names[MODEL_TYPES] = {"Helicopter", "Airplane", "M
 static const char *const ppm_names[NUM_PPM_MODES] = {"None", "Channel", "Stick", "Extend"};
 static const enum loadSaveType file_lists[FILE_RESET] = {LOAD_MODEL, SAVE_MODEL, LOAD_TEMPLATE};
 
+// The rows of the page: a label at x 8 and its controls, created in this order so that the
+// buttons walk through them from top to bottom.
+static const struct {
+    u16 y;
+    const char *label;
+} rows[MODELPAGE_ROWS] = {
+    {44, "File"},        {64, "Mixer GUI"}, {84, "Model name"},
+    {104, "Model type"}, {128, "PPM In"},   {148, "Protocol"},
+    {168, "# Channels"}, {192, "Tx power"}, {212, "Fixed ID"},
+};
+
+// A value selector (96 wide) or a button on a row.
+struct control {
+    u8 row;
+    u16 x;
+    guiTextSelect_t modelpage_obj::*select;
+    textselSelectCallback_t select_press; // none: pressing it does nothing
+    textselValueCallback_t value;
+    guiButton_t modelpage_obj::*button;
+    enum ButtonType type;
+    buttonStrCallback_t text;
+    buttonCallback_cb button_press;
+};
+
+#define SELECTOR(row, member, press, value)                                                        \
+    { row, MODELPAGE_CTRL_X, &modelpage_obj::member, press, value, NULL, BUTTON_96x16, NULL, NULL }
+#define BUTTON(row, x, member, type, text, press)                                                  \
+    { row, x, NULL, NULL, NULL, &modelpage_obj::member, type, text, press }
+
+static const struct control controls[] = {
+    SELECTOR(MODELPAGE_FILE, file, file_press_cb, file_cb),
+    SELECTOR(MODELPAGE_MIXER, mixer, NULL, mixermode_cb),
+    BUTTON(MODELPAGE_NAME, MODELPAGE_CTRL_X, name, BUTTON_96x16, name_text_cb, name_press_cb),
+    BUTTON(MODELPAGE_NAME, MODELPAGE_CTRL2_X, icon, BUTTON_64x16, icon_text_cb, icon_press_cb),
+    SELECTOR(MODELPAGE_TYPE, type, type_press_cb, type_cb),
+    SELECTOR(MODELPAGE_PPMIN, ppmin, ppmin_press_cb, ppmin_cb),
+    SELECTOR(MODELPAGE_PROTOCOL, protocol, protocol_press_cb, protocol_cb),
+    SELECTOR(MODELPAGE_CHANNELS, channels, NULL, channels_cb),
+    SELECTOR(MODELPAGE_POWER, power, NULL, power_cb),
+    BUTTON(MODELPAGE_FIXEDID, MODELPAGE_CTRL_X, fixed_id, BUTTON_96x16, fixedid_text_cb,
+           fixedid_press_cb),
+    BUTTON(MODELPAGE_FIXEDID, MODELPAGE_CTRL2_X, bind, BUTTON_64x16, bind_text_cb, bind_press_cb),
+};
+
 void PAGE_ModelInit(int page) {
     (void)page;
     mp->last_mixermode = (u8)Model.mixer_mode;
@@ -75,36 +119,13 @@ void PAGE_ModelInit(int page) {
     PAGE_RemoveAllObjects();
     show_header();
 
-    create_label(MODELPAGE_FILE, 44, "File");
-    GUI_CreateTextSelect(&gui->file, MODELPAGE_CTRL_X, 44, TEXTSELECT_96, file_press_cb, file_cb,
-                         NULL);
-    create_label(MODELPAGE_MIXER, 64, "Mixer GUI");
-    GUI_CreateTextSelect(&gui->mixer, MODELPAGE_CTRL_X, 64, TEXTSELECT_96, NULL, mixermode_cb,
-                         NULL);
-    create_label(MODELPAGE_NAME, 84, "Model name");
-    GUI_CreateButton(&gui->name, MODELPAGE_CTRL_X, 84, BUTTON_96x16, name_text_cb, 0, name_press_cb,
-                     NULL);
-    GUI_CreateButton(&gui->icon, MODELPAGE_CTRL2_X, 84, BUTTON_64x16, icon_text_cb, 0,
-                     icon_press_cb, NULL);
-    create_label(MODELPAGE_TYPE, 104, "Model type");
-    GUI_CreateTextSelect(&gui->type, MODELPAGE_CTRL_X, 104, TEXTSELECT_96, type_press_cb, type_cb,
-                         NULL);
-    create_label(MODELPAGE_PPMIN, 128, "PPM In");
-    GUI_CreateTextSelect(&gui->ppmin, MODELPAGE_CTRL_X, 128, TEXTSELECT_96, ppmin_press_cb,
-                         ppmin_cb, NULL);
-    create_label(MODELPAGE_PROTOCOL, 148, "Protocol");
-    GUI_CreateTextSelect(&gui->protocol, MODELPAGE_CTRL_X, 148, TEXTSELECT_96, protocol_press_cb,
-                         protocol_cb, NULL);
-    create_label(MODELPAGE_CHANNELS, 168, "# Channels");
-    GUI_CreateTextSelect(&gui->channels, MODELPAGE_CTRL_X, 168, TEXTSELECT_96, NULL, channels_cb,
-                         NULL);
-    create_label(MODELPAGE_POWER, 192, "Tx power");
-    GUI_CreateTextSelect(&gui->power, MODELPAGE_CTRL_X, 192, TEXTSELECT_96, NULL, power_cb, NULL);
-    create_label(MODELPAGE_FIXEDID, 212, "Fixed ID");
-    GUI_CreateButton(&gui->fixed_id, MODELPAGE_CTRL_X, 212, BUTTON_96x16, fixedid_text_cb, 0,
-                     fixedid_press_cb, NULL);
-    GUI_CreateButton(&gui->bind, MODELPAGE_CTRL2_X, 212, BUTTON_64x16, bind_text_cb, 0,
-                     bind_press_cb, NULL);
+    for (int row = 0; row < MODELPAGE_ROWS; row++) {
+        GUI_CreateLabelBox(&gui->label[row], MODELPAGE_LABEL_X, rows[row].y, 0, 0,
+                           &Display.font[FONT_DEFAULT], label_cb, NULL, rows[row].label);
+        for (unsigned i = 0; i < ARRAY_SIZE(controls); i++) {
+            if (controls[i].row == row) create_control(&controls[i], rows[row].y);
+        }
+    }
     update_press_states();
 }
 
@@ -121,17 +142,23 @@ void PAGE_ModelEvent(void) {
 const char *MODELPAGE_ProtocolText(char *str, int len, unsigned protocol) {
     if (protocol == PROTOCOL_NONE || protocol >= PROTOCOL_COUNT) {
         strlcpy(str, _tr("None"), (size_t)len);
-    } else if (PROTOCOL_HasModule((int)protocol)) {
-        strlcpy(str, ProtocolNames[protocol], (size_t)len);
-    } else {
+    } else if (!PROTOCOL_HasModule((int)protocol)) {
         tfp_snprintf(str, len, "*%s", ProtocolNames[protocol]);
+    } else if (!PROTOCOL_HasRadio((enum Protocols)protocol)) {
+        // This firmware does not send this protocol yet (the console says so when it starts).
+        tfp_snprintf(str, len, "!%s", ProtocolNames[protocol]);
+    } else {
+        strlcpy(str, ProtocolNames[protocol], (size_t)len);
     }
     return str;
 }
 
-static void create_label(int row, u16 y, const char *text) {
-    GUI_CreateLabelBox(&gui->label[row], MODELPAGE_LABEL_X, y, 0, 0, &Display.font[FONT_DEFAULT],
-                       label_cb, NULL, text);
+static void create_control(const struct control *c, u16 y) {
+    if (c->select)
+        GUI_CreateTextSelect(&(gui->*c->select), c->x, y, TEXTSELECT_96, c->select_press, c->value,
+                             NULL);
+    else
+        GUI_CreateButton(&(gui->*c->button), c->x, y, c->type, c->text, 0, c->button_press, NULL);
 }
 
 static void update_press_states(void) {

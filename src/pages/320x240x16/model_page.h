@@ -73,8 +73,9 @@ struct modelpage_obj {
 void PAGE_ModelInit(int page);
 void PAGE_ModelEvent(void);
 
-// The protocol as the page shows it: translated "None", the name, or "*" and the name when the
-// protocol's module is not fitted. Written into str (len bytes) and returned.
+// The protocol as the page shows it: translated "None", the name, "*" and the name when the
+// protocol's module is not fitted, or "!" and the name when this firmware does not send it yet.
+// Written into str (len bytes) and returned.
 const char *MODELPAGE_ProtocolText(char *str, int len, unsigned protocol);
 
 #endif
