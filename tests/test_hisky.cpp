@@ -81,6 +81,7 @@ TEST_F(HiSky, BindsThenHopsOverTwentyChannels) {
     for (u32 fixed : {0u, 42u, 0xCAFEF00Du}) {
         SCOPED_TRACE(fixed);
         sim::ClearBusLog();
+        sim::ClearConsole();
         Model.fixed_id = fixed;
         const s32 in[7] = {10000, -10000, 10000, 5000, -15000, 0, 1};
         for (int i = 0; i < 7; i++)
@@ -115,6 +116,16 @@ TEST_F(HiSky, BindsThenHopsOverTwentyChannels) {
         }
         EXPECT_EQ(PROTOCOL_Binding(), 0u);
         EXPECT_NE(sim::Console().find("Effective id: "), std::string::npos);
+        // Each frame's packet is shown on the console, a line per channel and the two bytes
+        // of high bits.
+        Bytes data = DataPacket(v);
+        std::string lines;
+        for (int i = 0; i < 8; i++)
+            lines += "ch[" + std::to_string(i) + "]=" + std::to_string(v[i]) + ",  payload[" +
+                     std::to_string(i) + "]=" + std::to_string(data[i]) + "\n";
+        lines += "payload[8]=" + std::to_string(data[8]) +
+                 "\npayload[9]=" + std::to_string(data[9]) + "\n";
+        EXPECT_NE(sim::Console().find(lines), std::string::npos);
         PROTOCOL_DeInit();
     }
 }

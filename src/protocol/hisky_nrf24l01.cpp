@@ -24,6 +24,7 @@
 #define NUM_DATA_CH    8
 #define HK310_CH       3
 #define FAILSAFE_EVERY 20
+#define LINE_TICKS     5 // ticks that print two console lines each
 
 enum { PROTOOPTS_FORMAT = 0 };
 enum { FORMAT_DEFAULT = 0, FORMAT_HK310 };
@@ -55,6 +56,8 @@ static u8 bind_counter;
 static u8 counter1ms;
 static u8 packet_count;
 static u8 failsafe_half;
+static u16 shown[NUM_DATA_CH];
+static u8 lines_due;
 
 static int hk310(void) {
     return Model.proto_opts[PROTOOPTS_FORMAT] == FORMAT_HK310;
@@ -125,12 +128,24 @@ static void build_default_packet(void) {
     packet[8] = packet[9] = 0;
     for (int i = 0; i < NUM_DATA_CH; i++) {
         u16 v = channel_value(i);
+        shown[i] = v;
         packet[i] = v & 0xFF;
         packet[8 + i / 4] |= (u8)((v >> 8) << (2 * (i % 4)));
-        tfp_printf("ch[%d]=%d,  payload[%d]=%d\n", i, v, i, packet[i]);
     }
-    tfp_printf("payload[8]=%d\n", packet[8]);
-    tfp_printf("payload[9]=%d\n", packet[9]);
+    lines_due = 1;
+}
+
+// The console lines of the packet sent last, two per tick in the first five ticks of the
+// next frame, so that no tick takes long.
+static void show_packet(u8 tick) {
+    if (!lines_due || tick < 1 || tick > LINE_TICKS) return;
+    for (int i = 2 * (tick - 1); i < 2 * tick; i++) {
+        if (i < NUM_DATA_CH)
+            tfp_printf("ch[%d]=%d,  payload[%d]=%d\n", i, shown[i], i, packet[i]);
+        else
+            tfp_printf("payload[%d]=%d\n", i, packet[i]);
+    }
+    if (tick == LINE_TICKS) lines_due = 0;
 }
 
 // Three channels as complemented 16-bit values, low byte first; every 20th packet holds the
@@ -159,6 +174,7 @@ static void end_binding(void) {
 
 static u16 hisky_cb(void) {
     counter1ms++;
+    show_packet(counter1ms);
     switch (counter1ms) {
     case 1:
         NRF24L01_FlushTx();
@@ -212,6 +228,7 @@ static void initialize(int bind) {
     counter1ms = 0;
     packet_count = 0;
     failsafe_half = 0;
+    lines_due = 0;
     bind_counter = 0;
     if (bind || !Model.fixed_id) {
         bind_counter = BIND_PACKETS;
