@@ -83,6 +83,7 @@ int main(int argc, char **argv) {
     for (unsigned i = 0; i < seconds; i++) {
         sim::Advance(1000);
         sim::ClearBusLog();
+        sim::ClearConsole(); // the record of console text, not the printing, would grow
     }
     PROTOCOL_DeInit();
     printf("%s: %u s of protocol time\n", s->name, seconds);
