@@ -346,3 +346,19 @@ TEST_F(V202, AnswersTheManager) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(V202, TheSecondPacketOfEach256ShowsTheChannelsOnTheConsole) {
+    Channels[0] = 2500; // (2500 * 255 / 10000 + 256) >> 1 = 159
+    PROTOCOL_Init(0);
+    std::vector<NrfPacket> sent = Run(1);
+    EXPECT_EQ(sim::Console().find("Raw channels"), std::string::npos);
+    sent = Run(2); // built with the packet counter at 1
+    EXPECT_NE(sim::Console().find("Raw channels: 2500, 0, 0, 0, -10000, 0, 0, 0\n"
+                                  "Aileron 159, elevator 128, throttle 128, rudder 128, "
+                                  "led_blink_count 513\n"),
+              std::string::npos);
+}
+
+} // namespace
