@@ -151,3 +151,31 @@ TEST_F(Slt, ChipSetUp) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Slt, TenBitSticksAndTheirHighBitsAtTheEdges) {
+    // (v + 10000) * 1023 / 20000; its bits 8-9 go to bits 2i of byte 4
+    struct Case {
+        s32 v;
+        u16 ten;
+    } cases[] = {{-10000, 0}, {-9980, 1},    {0, 511},     {9, 511},
+                 {10, 512},   {10000, 1023}, {12000, 1023}};
+    PROTOCOL_Init(0);
+    std::vector<NrfPacket> sent = NrfRunPackets(4, 1000);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.v);
+        for (int i = 0; i < 6; i++)
+            Channels[i] = c.v;
+        // the next frame's first packet
+        size_t n = sent.size() + 3;
+        sent = NrfRunPackets(n, 1000);
+        const Bytes &p = sent[n - 3].payload;
+        u8 low = c.ten & 0xFF, high = (u8)(c.ten >> 8);
+        EXPECT_EQ(p, (Bytes{low, low, low, low, (u8)(high | high << 2 | high << 4 | high << 6),
+                            (u8)((c.v + 10000 > 20000 ? 20000 : c.v + 10000) * 255 / 20000),
+                            (u8)((c.v + 10000 > 20000 ? 20000 : c.v + 10000) * 255 / 20000)}));
+    }
+}
+
+} // namespace
