@@ -2,6 +2,8 @@
 #include "protocol/interface.h"
 #include "protocol/toy_nrf24l01.h"
 
+#include <algorithm>
+
 namespace {
 
 const u8 kRows[4][16] = {
@@ -359,6 +361,41 @@ TEST_F(V202, TheSecondPacketOfEach256ShowsTheChannelsOnTheConsole) {
                                   "Aileron 159, elevator 128, throttle 128, rudder 128, "
                                   "led_blink_count 513\n"),
               std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(V202, ABk2421GetsItsBankOneRegisters) {
+    sim::AnswerCommand(NRF24L01, NRF24L01_07_STATUS, {0x8E}); // bank 1 after the switch
+    PROTOCOL_Init(0);
+    std::vector<Bytes> out = Periods(NRF24L01);
+    std::vector<Bytes> bank1 = {
+        {0x50, 0x53},
+        {0x07, 0xFF},
+        {0x20, 0x40, 0x4B, 0x01, 0xE2},
+        {0x21, 0xC0, 0x4B, 0x00, 0x00},
+        {0x22, 0xD0, 0xFC, 0x8C, 0x02},
+        {0x23, 0xF9, 0x00, 0x39, 0x21},
+        {0x24, 0xC1, 0x96, 0x9A, 0x1B},
+        {0x25, 0x24, 0x06, 0x7F, 0xA6},
+        {0x26, 0, 0, 0, 0},
+        {0x27, 0, 0, 0, 0},
+        {0x28, 0, 0, 0, 0},
+        {0x29, 0, 0, 0, 0},
+        {0x2A, 0, 0, 0, 0},
+        {0x2B, 0, 0, 0, 0},
+        {0x2C, 0x00, 0x12, 0x73, 0x00},
+        {0x2D, 0x46, 0xB4, 0x80, 0x00},
+        {0x2E, 0x41, 0x10, 0x04, 0x82, 0x20, 0x08, 0x08, 0xF2, 0x7D, 0xEF, 0xFF},
+        {0x24, 0xC7, 0x96, 0x9A, 0x1B},
+        {0x24, 0xC1, 0x96, 0x9A, 0x1B},
+        {0x50, 0x53},
+    };
+    auto at = std::search(out.begin(), out.end(), bank1.begin(), bank1.end());
+    EXPECT_NE(at, out.end());
+    EXPECT_NE(sim::Console().find("Trying to switch banks\nBK2421 detected\n"), std::string::npos);
 }
 
 } // namespace
