@@ -129,3 +129,26 @@ TEST_F(Yd717, DynamicPayloadSetUp) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Yd717, SticksAndTrimsAtTheEdges) {
+    // sticks (v + 10000) * 255 / 20000, each trim half its stick
+    struct Case {
+        s32 v;
+        u8 stick;
+    } cases[] = {{-10000, 0}, {-20000, 0},  {-9921, 1},  {0, 127},
+                 {79, 128},   {10000, 255}, {30000, 255}};
+    PROTOCOL_Init(0);
+    std::vector<NrfPacket> sent = NrfRunPackets(5, 100);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.v);
+        for (int i = 0; i < 4; i++)
+            Channels[i] = c.v;
+        sent = NrfRunPackets(sent.size() + 1, 100);
+        u8 s = c.stick, t = (u8)(c.stick >> 1);
+        EXPECT_EQ(sent.back().payload, (Bytes{s, s, t, s, s, t, t, 0}));
+    }
+}
+
+} // namespace
