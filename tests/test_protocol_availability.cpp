@@ -22,6 +22,8 @@ TEST_F(Availability, OnlyProtocolsWhoseRadioSideIsBuiltSayTheySend) {
                                     PROTOCOL_J6PRO,  PROTOCOL_FRSKY2WAY, PROTOCOL_FRSKY1WAY,
                                     PROTOCOL_FRSKYX, PROTOCOL_SKYARTEC,  PROTOCOL_SFHSS,
                                     PROTOCOL_PPM,    PROTOCOL_USBHID,    PROTOCOL_TESTRF};
+    const enum Protocols a7105[] = {PROTOCOL_FLYSKY, PROTOCOL_AFHDS2A, PROTOCOL_HUBSAN,
+                                    PROTOCOL_JOYSWAY};
     const enum Protocols built_toys[] = {PROTOCOL_V202,    PROTOCOL_SLT,   PROTOCOL_HiSky,
                                          PROTOCOL_YD717,   PROTOCOL_SymaX, PROTOCOL_CFlie,
                                          PROTOCOL_H377,    PROTOCOL_HM830, PROTOCOL_KN,
@@ -30,6 +32,7 @@ TEST_F(Availability, OnlyProtocolsWhoseRadioSideIsBuiltSayTheySend) {
         SCOPED_TRACE(ProtocolNames[p]);
         bool expected =
             std::find(std::begin(built), std::end(built), p) != std::end(built) ||
+            std::find(std::begin(a7105), std::end(a7105), p) != std::end(a7105) ||
             std::find(std::begin(built_toys), std::end(built_toys), p) != std::end(built_toys);
         EXPECT_EQ(PROTOCOL_HasRadio((enum Protocols)p), expected ? 1 : 0);
     }
@@ -38,12 +41,12 @@ TEST_F(Availability, OnlyProtocolsWhoseRadioSideIsBuiltSayTheySend) {
 }
 
 TEST_F(Availability, StartingAnUnbuiltProtocolSaysSoOnce) {
-    Model.protocol = PROTOCOL_HUBSAN;
+    Model.protocol = PROTOCOL_CX10;
     sim::ClearConsole();
     PROTOCOL_Init(1);
-    EXPECT_EQ(sim::Console(), "Hubsan4: radio side not built, nothing is sent\n");
+    EXPECT_EQ(sim::Console(), "CX10: radio side not built, nothing is sent\n");
     sim::Advance(1000);
-    EXPECT_EQ(sim::Console(), "Hubsan4: radio side not built, nothing is sent\n");
+    EXPECT_EQ(sim::Console(), "CX10: radio side not built, nothing is sent\n");
 
     Model.protocol = PROTOCOL_ZARN;
     Model.proto_opts[0] = 1;
@@ -84,13 +87,15 @@ TEST_F(AvailabilityScreen, TheMainScreenShowsWhenNothingIsSent) {
         int model;
         const char *protocol;
         bool sends;
-    } cases[] = {{3, "Hubsan4", false}, {1, "FrskyX", true}};
+    } cases[] = {{5, "CX10", false}, {1, "FrskyX", true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.protocol);
         if (&c != cases) {
             TearDown();
             SetUp();
         }
+        // Every shipped model's protocol sends: one that does not, for the test.
+        sim::WriteFile("models/model5.ini", "name=Toy\n[radio]\nprotocol=CX10\n");
         BootToMain("current_model=" + std::to_string(c.model) + "\nsplash_delay=0\n");
         EXPECT_STREQ(ProtocolNames[Model.protocol], c.protocol);
         std::string line = std::string(c.protocol) + ": radio side not built, nothing is sent\n";
