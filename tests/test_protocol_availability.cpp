@@ -24,10 +24,16 @@ TEST_F(Availability, OnlyProtocolsWhoseRadioSideIsBuiltSayTheySend) {
                                     PROTOCOL_PPM,    PROTOCOL_USBHID,    PROTOCOL_TESTRF};
     const enum Protocols a7105[] = {PROTOCOL_FLYSKY, PROTOCOL_AFHDS2A, PROTOCOL_HUBSAN,
                                     PROTOCOL_JOYSWAY};
+    const enum Protocols built_toys[] = {PROTOCOL_V202,    PROTOCOL_SLT,   PROTOCOL_HiSky,
+                                         PROTOCOL_YD717,   PROTOCOL_SymaX, PROTOCOL_CFlie,
+                                         PROTOCOL_H377,    PROTOCOL_HM830, PROTOCOL_KN,
+                                         PROTOCOL_ESKY150, PROTOCOL_ESKY,  PROTOCOL_BLUEFLY};
     for (int p = 0; p < (int)PROTOCOL_COUNT; p++) {
         SCOPED_TRACE(ProtocolNames[p]);
-        bool expected = std::find(std::begin(built), std::end(built), p) != std::end(built) ||
-                        std::find(std::begin(a7105), std::end(a7105), p) != std::end(a7105);
+        bool expected =
+            std::find(std::begin(built), std::end(built), p) != std::end(built) ||
+            std::find(std::begin(a7105), std::end(a7105), p) != std::end(a7105) ||
+            std::find(std::begin(built_toys), std::end(built_toys), p) != std::end(built_toys);
         EXPECT_EQ(PROTOCOL_HasRadio((enum Protocols)p), expected ? 1 : 0);
     }
     EXPECT_EQ(PROTOCOL_HasRadio(PROTOCOL_COUNT), 0);
@@ -35,12 +41,12 @@ TEST_F(Availability, OnlyProtocolsWhoseRadioSideIsBuiltSayTheySend) {
 }
 
 TEST_F(Availability, StartingAnUnbuiltProtocolSaysSoOnce) {
-    Model.protocol = PROTOCOL_V202;
+    Model.protocol = PROTOCOL_CX10;
     sim::ClearConsole();
     PROTOCOL_Init(1);
-    EXPECT_EQ(sim::Console(), "V202: radio side not built, nothing is sent\n");
+    EXPECT_EQ(sim::Console(), "CX10: radio side not built, nothing is sent\n");
     sim::Advance(1000);
-    EXPECT_EQ(sim::Console(), "V202: radio side not built, nothing is sent\n");
+    EXPECT_EQ(sim::Console(), "CX10: radio side not built, nothing is sent\n");
 
     Model.protocol = PROTOCOL_ZARN;
     Model.proto_opts[0] = 1;
@@ -81,7 +87,7 @@ TEST_F(AvailabilityScreen, TheMainScreenShowsWhenNothingIsSent) {
         int model;
         const char *protocol;
         bool sends;
-    } cases[] = {{5, "V202", false}, {1, "FrskyX", true}};
+    } cases[] = {{5, "CX10", false}, {1, "FrskyX", true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.protocol);
         if (&c != cases) {
@@ -89,7 +95,7 @@ TEST_F(AvailabilityScreen, TheMainScreenShowsWhenNothingIsSent) {
             SetUp();
         }
         // Every shipped model's protocol sends: one that does not, for the test.
-        sim::WriteFile("models/model5.ini", "name=Toy\n[radio]\nprotocol=V202\n");
+        sim::WriteFile("models/model5.ini", "name=Toy\n[radio]\nprotocol=CX10\n");
         BootToMain("current_model=" + std::to_string(c.model) + "\nsplash_delay=0\n");
         EXPECT_STREQ(ProtocolNames[Model.protocol], c.protocol);
         std::string line = std::string(c.protocol) + ": radio side not built, nothing is sent\n";
