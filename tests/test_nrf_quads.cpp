@@ -1,7 +1,7 @@
-#include "nrf_air.h"
+#include "quad_air.h"
 #include "misc.h"
 
-using namespace nrfair;
+using namespace quadair;
 
 namespace {
 

@@ -28,12 +28,17 @@ TEST_F(Availability, OnlyProtocolsWhoseRadioSideIsBuiltSayTheySend) {
                                        PROTOCOL_FY326, PROTOCOL_BAYANG, PROTOCOL_H8_3D,
                                        PROTOCOL_MJXQ,  PROTOCOL_MT99XX, PROTOCOL_ASSAN,
                                        PROTOCOL_FQ777, PROTOCOL_INAV,   PROTOCOL_Q303};
+    const enum Protocols built_toys[] = {PROTOCOL_V202,    PROTOCOL_SLT,   PROTOCOL_HiSky,
+                                         PROTOCOL_YD717,   PROTOCOL_SymaX, PROTOCOL_CFlie,
+                                         PROTOCOL_H377,    PROTOCOL_HM830, PROTOCOL_KN,
+                                         PROTOCOL_ESKY150, PROTOCOL_ESKY,  PROTOCOL_BLUEFLY};
     for (int p = 0; p < (int)PROTOCOL_COUNT; p++) {
         SCOPED_TRACE(ProtocolNames[p]);
         bool expected =
             std::find(std::begin(built), std::end(built), p) != std::end(built) ||
             std::find(std::begin(a7105), std::end(a7105), p) != std::end(a7105) ||
-            std::find(std::begin(nrf24l01), std::end(nrf24l01), p) != std::end(nrf24l01);
+            std::find(std::begin(nrf24l01), std::end(nrf24l01), p) != std::end(nrf24l01) ||
+            std::find(std::begin(built_toys), std::end(built_toys), p) != std::end(built_toys);
         EXPECT_EQ(PROTOCOL_HasRadio((enum Protocols)p), expected ? 1 : 0);
     }
     EXPECT_EQ(PROTOCOL_HasRadio(PROTOCOL_COUNT), 0);
@@ -41,12 +46,15 @@ TEST_F(Availability, OnlyProtocolsWhoseRadioSideIsBuiltSayTheySend) {
 }
 
 TEST_F(Availability, StartingAnUnbuiltProtocolSaysSoOnce) {
-    Model.protocol = PROTOCOL_V202;
-    sim::ClearConsole();
-    PROTOCOL_Init(1);
-    EXPECT_EQ(sim::Console(), "V202: radio side not built, nothing is sent\n");
-    sim::Advance(1000);
-    EXPECT_EQ(sim::Console(), "V202: radio side not built, nothing is sent\n");
+    // Every protocol's radio side is built now: none says it sends nothing.
+    for (int p = 1; p < (int)PROTOCOL_COUNT; p++) {
+        SCOPED_TRACE(ProtocolNames[p]);
+        Model.protocol = (enum Protocols)p;
+        sim::ClearConsole();
+        PROTOCOL_Init(1);
+        EXPECT_EQ(sim::Console().find("not built"), std::string::npos);
+        PROTOCOL_DeInit();
+    }
 
     Model.protocol = PROTOCOL_ZARN;
     Model.proto_opts[0] = 1;
@@ -87,15 +95,15 @@ TEST_F(AvailabilityScreen, TheMainScreenShowsWhenNothingIsSent) {
         int model;
         const char *protocol;
         bool sends;
-    } cases[] = {{5, "V202", false}, {1, "FrskyX", true}};
+    } cases[] = {{5, "CX10", true}, {1, "FrskyX", true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.protocol);
         if (&c != cases) {
             TearDown();
             SetUp();
         }
-        // Every shipped model's protocol sends: one that does not, for the test.
-        sim::WriteFile("models/model5.ini", "name=Toy\n[radio]\nprotocol=V202\n");
+        // A model of our own beside the shipped ones: CX10 sends too.
+        sim::WriteFile("models/model5.ini", "name=Toy\n[radio]\nprotocol=CX10\n");
         BootToMain("current_model=" + std::to_string(c.model) + "\nsplash_delay=0\n");
         EXPECT_STREQ(ProtocolNames[Model.protocol], c.protocol);
         std::string line = std::string(c.protocol) + ": radio side not built, nothing is sent\n";

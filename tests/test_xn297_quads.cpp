@@ -1,9 +1,9 @@
-#include "nrf_air.h"
+#include "quad_air.h"
 #include "misc.h"
 
 #include <functional>
 
-using namespace nrfair;
+using namespace quadair;
 
 namespace {
 
