@@ -18,9 +18,10 @@
 //   TOYQ_CrcX25                 CRC-16/X-25 of a buffer
 
 #include "common.h"
+#include "protocol/toy_nrf24l01.h"
 
-// The generator's starting state, the same as for the Hubsan session id.
-#define TOYQ_SEED 0x04C11DB7u
+// The generator's starting state: the family's seed B.
+#define TOYQ_SEED TOY_SEED_B
 
 u32 TOYQ_IdStart(void);
 u32 TOYQ_Step(u32 *state, u8 update);
