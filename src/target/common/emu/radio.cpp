@@ -56,7 +56,7 @@ static int module_of(const struct mcu_pin *pin) {
 void MCU_SetPinLow(const struct mcu_pin *pin) {
     selected_module = module_of(pin);
     EMUCHIP_Select(selected_module);
-    if (RADIOLOG_Active()) RADIOLOG_Select(selected_module, CLOCK_getms());
+    if (RADIOLOG_Active()) RADIOLOG_Select(selected_module, RADIOLOG_Now());
 }
 void MCU_SetPinHigh(const struct mcu_pin *pin) {
     (void)pin;
