@@ -46,6 +46,8 @@ static struct entry entries[MAX_ENTRIES];
 static int num_entries;
 static struct device devices[MAX_DEVICES];
 static const char *only_device;
+static char only_device_path[PATH_LEN];
+static const char *user_device;
 static bool started;
 
 static const struct {
@@ -135,8 +137,15 @@ int GAMEPAD_SetMapping(const char *text, char *why, size_t why_len) {
     return 1;
 }
 
+// Kept as an absolute path: the firmware changes into its file system after start.
 void GAMEPAD_SetDevice(const char *path) {
-    only_device = path;
+    user_device = path;
+    char cwd[PATH_LEN] = "";
+    if (path[0] != '/' && getcwd(cwd, sizeof(cwd)))
+        snprintf(only_device_path, sizeof(only_device_path), "%s/%s", cwd, path);
+    else
+        snprintf(only_device_path, sizeof(only_device_path), "%s", path);
+    only_device = only_device_path;
 }
 
 void GAMEPAD_Describe(char *text, size_t len) {
@@ -179,11 +188,16 @@ static void handle_event(const struct device *d, int type, int code, int value) 
     }
 }
 
+// The path as the user gave it.
+static const char *shown_path(const char *path) {
+    return only_device && strcmp(path, only_device_path) == 0 ? user_device : path;
+}
+
 static void close_device(struct device *d, const char *why) {
     Fl::remove_fd(d->fd);
     close(d->fd);
     d->fd = -1;
-    printf("Gamepad: %s %s\n", d->path, why);
+    printf("Gamepad: %s %s\n", shown_path(d->path), why);
     fflush(stdout);
 }
 
@@ -249,7 +263,7 @@ static void open_device(const char *path, bool check) {
     }
     char name[NAME_LEN] = "";
     if (ioctl(fd, EVIOCGNAME(sizeof(name) - 1), name) < 0) snprintf(name, sizeof(name), "events");
-    printf("Gamepad: %s on %s\n", name, path);
+    printf("Gamepad: %s on %s\n", name, shown_path(path));
     fflush(stdout);
     Fl::add_fd(fd, FL_READ, on_readable, d);
 }
