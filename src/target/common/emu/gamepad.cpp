@@ -141,9 +141,11 @@ int GAMEPAD_SetMapping(const char *text, char *why, size_t why_len) {
 void GAMEPAD_SetDevice(const char *path) {
     user_device = path;
     char cwd[PATH_LEN] = "";
-    if (path[0] != '/' && getcwd(cwd, sizeof(cwd)))
-        snprintf(only_device_path, sizeof(only_device_path), "%s/%s", cwd, path);
-    else
+    int len = path[0] != '/' && getcwd(cwd, sizeof(cwd))
+                  ? snprintf(only_device_path, sizeof(only_device_path), "%s/%s", cwd, path)
+                  : snprintf(only_device_path, sizeof(only_device_path), "%s", path);
+    // A path too long to open is kept as given; opening it then fails like a missing device.
+    if (len < 0 || len >= (int)sizeof(only_device_path))
         snprintf(only_device_path, sizeof(only_device_path), "%s", path);
     only_device = only_device_path;
 }
