@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
 # Sets up, builds and starts the emulator with its file system. Arguments go to the emulator.
+# Only the emulator and the data it runs on are built, and only their packages installed; the
+# tests and benchmarks are left to scripts/test.sh.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 
-"$top/scripts/setup-deps.sh"
-cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$top/build" -j"$(nproc)"
+"$top/scripts/setup-deps.sh" emulator
+# A build folder made here builds no tests (their libraries may be missing); one that exists
+# keeps its settings.
+options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+[ -f "$top/build/CMakeCache.txt" ] || options+=(-DTAVRIN_TESTS=OFF)
+cmake -S "$top" -B "$top/build" "${options[@]}" >/dev/null
+cmake --build "$top/build" -j"$(nproc)" --target tavrin-emu filesystem
 
 if [ -z "${DISPLAY:-}" ]; then
   echo "No display: the emulator opens a window and needs an X display (DISPLAY is not set)."

@@ -1,14 +1,24 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing need, from Debian packages, when it is missing.
+#   setup-deps.sh            everything: the emulator, the tests and the benchmarks
+#   setup-deps.sh emulator   only what building and running the emulator needs
 set -euo pipefail
 
-packages=(
+emulator=(
   cmake g++ make pkg-config
   libfltk1.3-dev portaudio19-dev libpng-dev
   libfreetype-dev fonts-dejavu-core fonts-dejavu-extra
-  libgtest-dev libbenchmark-dev valgrind
+)
+testing=(
+  clang-format libgtest-dev libbenchmark-dev valgrind
   xvfb xauth xdotool
 )
+
+case "${1:-all}" in
+  emulator) packages=("${emulator[@]}") ;;
+  all) packages=("${emulator[@]}" "${testing[@]}") ;;
+  *) echo "usage: $0 [emulator]"; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -16,7 +16,7 @@ run_suite() {
 }
 
 echo "== normal build"
-run_suite "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_suite "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIN_TESTS=ON
 echo "== sanitizer build"
-run_suite "$top/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DTAVRIN_SANITIZE=ON
+run_suite "$top/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DTAVRIN_SANITIZE=ON -DTAVRIN_TESTS=ON
 echo "All tests passed."

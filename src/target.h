@@ -142,6 +142,9 @@ int FS_OpenDir(const char *path);
 int FS_ReadDir(char *path);
 void FS_CloseDir(void);
 void fempty(FILE *fh);
+// Ends a save written to temp: the data on the disk, then renamed over path, the rename on the
+// disk too. 0 on failure, errno telling why; the temporary file is then removed.
+int FS_CommitFile(FILE *fh, const char *temp, const char *path);
 
 // Console
 void printstr(char *ptr, int len);

@@ -146,7 +146,7 @@ enum {
 #define TELEM_STR_LEN     40 // the longest text a name or value function writes, with its end
 
 #define TELEMUNIT_FAREN 0x80 // Transmitter.telem: temperatures in Fahrenheit
-#define TELEMUNIT_FEET 0x40 // Transmitter.telem: lengths in feet, speeds in mph
+#define TELEMUNIT_FEET  0x40 // Transmitter.telem: lengths in feet, speeds in mph
 
 struct gps {
     s32 latitude;  // thousandths of an arc-second, positive north

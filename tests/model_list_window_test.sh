@@ -84,22 +84,22 @@ name_box() {
   echo "$hex"
 }
 
-# Model 3 is "Quadcopter", model 1 "Trainer Plane"; neither binds at start.
-start 3
-screenshot quad.bmp
+# Model 2 is "Heli 450", model 1 "Trainer Plane"; neither binds at start (model 3, Hubsan,
+# does, under a dialog).
+start 2
+screenshot heli.bmp
 stop
 
 start 1
 screenshot plane.bmp
-[ "$(name_box plane.bmp)" != "$(name_box quad.bmp)" ] || fail "the two names look alike"
+[ "$(name_box plane.bmp)" != "$(name_box heli.bmp)" ] || fail "the two names look alike"
 # Each menu opens with its first row selected.
 press Return # the main menu, on the model menu
 press Return # the model menu, on model setup
 press Return # model setup
 press Down   # the "File" selector, at "Load..."
 press Return # the model list, on model 1
-press Down
-press Down   # model 3
+press Down   # model 2
 press Return # load it and go back to model setup
 press Escape # the model menu
 press Escape # the main menu
@@ -107,7 +107,7 @@ press Escape # the main screen
 sleep 0.5
 screenshot loaded.bmp
 stop
-grep -q '^current_model=3$' "$fs/tx.ini" || fail "tx.ini does not hold model 3 as the current one"
-[ "$(name_box loaded.bmp)" = "$(name_box quad.bmp)" ] || fail "the main screen does not show model 3's name"
+grep -q '^current_model=2$' "$fs/tx.ini" || fail "tx.ini does not hold model 2 as the current one"
+[ "$(name_box loaded.bmp)" = "$(name_box heli.bmp)" ] || fail "the main screen does not show model 2's name"
 cmp -s <(od -An -v -tx1 -j 54 loaded.bmp) <(od -An -v -tx1 -j 54 plane.bmp) && fail "the screen did not change"
-echo "PASS: model 3 loaded through the list with keys; the main screen shows its name"
+echo "PASS: model 2 loaded through the list with keys; the main screen shows its name"

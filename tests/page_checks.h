@@ -127,8 +127,8 @@ inline struct guiBox DrawnArea(guiObject_t *obj) {
     return {(u16)tx, area.y, (u16)w, area.height};
 }
 
-// Pairs of shown objects that draw over each other. A list's own area holds its rows and is
-// left out.
+// Shown objects that reach beyond the screen, and pairs that draw over each other. A list's own
+// area holds its rows and is left out.
 inline std::vector<std::string> OverlappingObjects() {
     std::vector<guiObject_t *> objs;
     for (guiObject_t *obj = gui_object_list(); obj; obj = obj->next) {
@@ -141,6 +141,13 @@ inline std::vector<std::string> OverlappingObjects() {
             if (!OBJ_IS_HIDDEN(row)) objs.push_back(row);
     }
     std::vector<std::string> found;
+    for (guiObject_t *obj : objs) {
+        struct guiBox a = DrawnArea(obj);
+        if (a.x + a.width > LCD_WIDTH || a.y + a.height > LCD_HEIGHT)
+            found.push_back("(" + std::to_string(a.x) + "," + std::to_string(a.y) + " " +
+                            std::to_string(a.width) + "x" + std::to_string(a.height) +
+                            ") leaves the screen");
+    }
     for (size_t i = 0; i < objs.size(); i++) {
         for (size_t j = i + 1; j < objs.size(); j++) {
             struct guiBox a = DrawnArea(objs[i]), b = DrawnArea(objs[j]);

@@ -11,6 +11,7 @@
 #include "config/language.h"
 #include "config/display.h"
 #include "gui/gui.h"
+#include "protocol/protocol.h"
 #include "pages/320x240x16/pages.h"
 #include "screen/320x240x16/lcd_string.h"
 #include "target/common/emu/screenshot.h"
@@ -158,8 +159,15 @@ class PageTest : public SimTest {
         sim::WriteFile("tx.ini", tx_ini);
         sim::Boot(1000);
         ASSERT_TRUE(sim::Running());
-        for (int i = 0; i < 50 && PAGE_GetID() != PAGEID_MAIN; i++)
+        for (int i = 0; i < 50 && PAGE_GetID() != PAGEID_MAIN; i++) {
+            // A protocol that binds until a receiver answers (Hubsan): OK on its dialog.
+            if (GUI_IsModal() && PROTOCOL_Binding() == PROTO_BIND_FOREVER) {
+                sim::SetButtons(1u << (BUT_ENTER - 1));
+                sim::Advance(50);
+                sim::SetButtons(0);
+            }
             sim::Advance(100);
+        }
         ASSERT_EQ(PAGE_GetID(), PAGEID_MAIN);
         sim::Advance(200);
     }

@@ -490,8 +490,8 @@ TEST_F(CurveNames, TranslationCannotChangeTheExpoFormatting) {
         const char *translation;
         const char *shown;
     } cases[] = {
-        {"Expo %s", "EXPO 7"},  {"Expo %d %d", "EXPO 7"}, {"Expo", "EXPO 7"},
-        {"Exp %x", "EXPO 7"},   {"Exp. %d", "Exp. 7"},
+        {"Expo %s", "EXPO 7"}, {"Expo %d %d", "EXPO 7"}, {"Expo", "EXPO 7"},
+        {"Exp %x", "EXPO 7"},  {"Exp. %d", "Exp. 7"},
     };
     for (const auto &c : cases) {
         sim::WriteFile("language/lang.test", std::string(":EXPO %d\n") + c.translation + "\n");

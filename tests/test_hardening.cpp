@@ -187,6 +187,26 @@ TEST_F(ModelChange, NeitherMixerNorRadioRunsWhileTheModelIsReplaced) {
     }
 }
 
+// A damaged model file is left as it is until the user changes the model; a good one without a
+// name is still saved with its generated name.
+TEST_F(ModelChange, ADamagedModelFileIsNotReplacedUnlessTheUserChangesTheModel) {
+    const std::string damaged =
+        std::string("\x01\x02[???\n=\n\xff\xfe garbage\n", 18) + "[zz]\nq=1\n";
+    sim::WriteFile("models/model1.ini", damaged);
+    CONFIG_ReadModel(1);
+    EXPECT_STREQ(Model.name, "Model1");
+    EXPECT_FALSE(CONFIG_IsModelChanged());
+    CONFIG_SaveModelIfNeeded();
+    EXPECT_EQ(sim::ReadFile("models/model1.ini"), damaged);
+    Model.limits[0].max = 99; // a change of the user's
+    CONFIG_SaveModelIfNeeded();
+    EXPECT_NE(sim::ReadFile("models/model1.ini"), damaged);
+
+    sim::WriteFile("models/model2.ini", "[radio]\nnum_channels=8\n");
+    CONFIG_ReadModel(2);
+    EXPECT_TRUE(CONFIG_IsModelChanged());
+}
+
 // A model made for a module this transmitter lacks keeps everything it holds for that module.
 class MissingModule : public SimTest {
   protected:

@@ -257,6 +257,7 @@ TEST_F(J6Pro, RepliesThatAreNotWholeOrNotOursKeepCalling) {
 }
 
 TEST_F(J6Pro, AnswersTheManagersQuestions) {
+    EXPECT_EQ(PROTOCOL_HasRadio(PROTOCOL_J6PRO), 1);
     EXPECT_EQ(J6PRO_Cmds(PROTOCMD_NUMCHAN), 12);
     EXPECT_EQ(J6PRO_Cmds(PROTOCMD_DEFAULT_NUMCHAN), 6);
     EXPECT_EQ(J6PRO_Cmds(PROTOCMD_CHECK_AUTOBIND), 0);

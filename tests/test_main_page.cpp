@@ -8,6 +8,7 @@
 #include "buttons.h"
 #include "inputs.h"
 #include "mixer.h"
+#include "protocol/protocol.h"
 #include "telemetry.h"
 #include "timer.h"
 #include "config/display.h"
@@ -212,6 +213,12 @@ class MainPage : public SimTest {
         // A model without a fixed id binds first, under a dialog.
         for (int ms = 0; GUI_IsModal() && ms < 15000; ms += 100)
             sim::Advance(100);
+        // One that binds until a receiver answers (Hubsan): OK hands the sticks back.
+        if (GUI_IsModal() && PROTOCOL_Binding() == PROTO_BIND_FOREVER) {
+            sim::SetButtons(1u << (BUT_ENTER - 1));
+            sim::Advance(50);
+            sim::SetButtons(0);
+        }
         sim::Advance(200);
         ASSERT_TRUE(sim::Running());
         ASSERT_EQ(GUI_IsModal(), nullptr);

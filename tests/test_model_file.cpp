@@ -723,7 +723,7 @@ TEST_F(ModelFile, FailedSaveKeepsTheOldModel) {
     fs::create_directory(root + "/models/model2.tmp"); // the temporary file can't be created
     sim::ClearConsole();
     EXPECT_EQ(CONFIG_WriteModel(2), 0);
-    EXPECT_EQ(sim::Console(), "Couldn't open file: models/model2.ini\n");
+    EXPECT_EQ(sim::Console(), "Couldn't open file: models/model2.ini: Is a directory\n");
     EXPECT_EQ(sim::ReadFile("models/model2.ini"), old);
     fs::remove(root + "/models/model2.tmp");
 
@@ -732,7 +732,8 @@ TEST_F(ModelFile, FailedSaveKeepsTheOldModel) {
         fs::create_symlink("/dev/full", root + "/models/model2.tmp");
         sim::ClearConsole();
         EXPECT_EQ(CONFIG_WriteModel(2), 0);
-        EXPECT_EQ(sim::Console(), "Couldn't write file: models/model2.ini\n");
+        EXPECT_EQ(sim::Console(),
+                  "Couldn't write file: models/model2.ini: No space left on device\n");
         EXPECT_EQ(sim::ReadFile("models/model2.ini"), old);
         EXPECT_EQ(Entries(root + "/models"), before);
     }

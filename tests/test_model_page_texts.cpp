@@ -184,7 +184,7 @@ TEST_F(ModelPageTexts, EveryPageFitsItsTextsInEveryLanguage) {
         }
         Open(PAGEID_TIMER);
         Check(language, "Timers 1 2");
-        for (int i = 0; i < 8; i++)
+        for (int i = 0; i < 16 && GUI_ScrollableCurrentRow(&gui_objs.u.timer.scrollable) < 2; i++)
             Press(DOWN);
         Check(language, "Timers 3 4");
         Leave();

@@ -31,6 +31,13 @@ class ModelPages : public ModelPageTest {
         return str;
     }
     std::string ButtonText(guiButton_t &b) { return b.strCallback(&b.header, b.cb_data); }
+    // The Timers page from its first row (it reopens where it was last left).
+    void OpenTimers() {
+        Open(PAGEID_TIMER);
+        for (int i = 0; i < 8 && GUI_ScrollableCurrentRow(&gui_objs.u.timer.scrollable) > 0; i++)
+            Tap(320 - 8, 40 + 8); // the scroll bar's up arrow
+        ASSERT_EQ(GUI_ScrollableCurrentRow(&gui_objs.u.timer.scrollable), 0);
+    }
 };
 
 TEST_F(ModelPages, TimerTypeStepsUpFromPermanentToStopwatchAndResets) {
@@ -39,7 +46,7 @@ TEST_F(ModelPages, TimerTypeStepsUpFromPermanentToStopwatchAndResets) {
     Model.timer[0].val = 5000;
     TIMER_Reset(0);
     ASSERT_EQ(TIMER_GetValue(0), 5000);
-    Open(PAGEID_TIMER);
+    OpenTimers();
     struct timer_obj &g = gui_objs.u.timer;
     EXPECT_EQ(SelText(g.type[0]), "permanent");
     EXPECT_EQ(ButtonText(g.resetperm[0]), "00:05");
@@ -68,7 +75,7 @@ TEST_F(ModelPages, StandardHelicopterTimersRunOnTheThrottleChannelOnly) {
     Model.type = MODELTYPE_HELI;
     u8 throttle = (u8)(INPUT_FIRST_CHANNEL + mapped_std_channels.throttle);
     Model.timer[1].src = (u8)(throttle | INPUT_SOURCE_INVERT);
-    Open(PAGEID_TIMER);
+    OpenTimers();
     struct timer_obj &g = gui_objs.u.timer;
     char name[24];
     guiTextSelect_t &src = g.src[1];
@@ -93,7 +100,7 @@ TEST_F(ModelPages, StandardHelicopterTimersRunOnTheThrottleChannelOnly) {
 TEST_F(ModelPages, AdvancedTimerSourcesStepThroughEverySource) {
     BootModel4();
     Model.timer[1].src = 0;
-    Open(PAGEID_TIMER);
+    OpenTimers();
     guiTextSelect_t &src = gui_objs.u.timer.src[1];
     Center(&src.header); // nothing to invert
     EXPECT_EQ(Model.timer[1].src, 0);
@@ -108,7 +115,7 @@ TEST_F(ModelPages, CountdownStartStepsInFiveSecondsUpTo99Minutes) {
     Model.timer[0].type = TIMER_COUNTDOWN;
     Model.timer[0].timer = 0;
     TIMER_Reset(0);
-    Open(PAGEID_TIMER);
+    OpenTimers();
     guiTextSelect_t &start = gui_objs.u.timer.start[0];
     ASSERT_FALSE(OBJ_IS_HIDDEN(&start.header));
     EXPECT_EQ(SelText(start), "00:00");
@@ -135,7 +142,7 @@ TEST_F(ModelPages, PermanentTimerAddsOrSetsAndAboveOneHundredHoursBecomesZero) {
     Model.timer[0].type = TIMER_PERMANENT;
     Model.timer[0].val = (99 * 3600 + 30 * 60) * 1000u;
     TIMER_Reset(0);
-    Open(PAGEID_TIMER);
+    OpenTimers();
     EXPECT_EQ(ButtonText(gui_objs.u.timer.resetperm[0]), "99:30:00");
     Center(&gui_objs.u.timer.setperm[0].header);
     ASSERT_EQ(PAGE_GetID(), PAGEID_SETTIMER);
@@ -179,7 +186,7 @@ TEST_F(ModelPages, ResetButtonOfThePermanentTimerAsksFirst) {
     Model.timer[2].type = TIMER_PERMANENT;
     Model.timer[2].val = 7200000;
     TIMER_Reset(2);
-    Open(PAGEID_TIMER);
+    OpenTimers();
     Press(DOWN); // the list shows timers 2 and 3
     for (int i = 0; i < 10 && GUI_ScrollableCurrentRow(&gui_objs.u.timer.scrollable) < 2; i++)
         Press(DOWN);
@@ -664,6 +671,23 @@ TEST_F(ModelPages, WithoutALogFileThePageShowsNoRoomAndCreatesNone) {
     sim::SetInput(INP_GEAR1, CHAN_MAX_VALUE);
     sim::Advance(6000);
     EXPECT_FALSE(std::filesystem::exists(root + "/datalog.bin"));
+}
+
+TEST_F(ModelPages, TrimButtonStepsPassOverButtonsThatAreNotFitted) {
+    BootModel4();
+    Model.trims[0].step = 1;
+    Model.trims[0].pos = 2;
+    Transmitter.ignore_buttons = (1u << 3) | (1u << 4);
+    Open(PAGEID_TRIMEDIT, 0);
+    guiTextSelect_t &pos = gui_objs.u.trimedit.value[3];
+    Arrow(pos, 1);
+    EXPECT_EQ(pagemem.u.trim_page.trim.pos, 5);
+    // Every button above ignored: the step ends where it is.
+    Transmitter.ignore_buttons = ~0u << 6;
+    Arrow(pos, 1);
+    EXPECT_EQ(pagemem.u.trim_page.trim.pos, 5);
+    Arrow(pos, -1);
+    EXPECT_EQ(pagemem.u.trim_page.trim.pos, 4);
 }
 
 } // namespace

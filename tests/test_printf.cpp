@@ -108,3 +108,18 @@ TEST_F(Console, PrintfGoesToTheConsole) {
 }
 
 } // namespace
+
+// A format from a translation file may carry any width: it is cut at 255, so that it neither
+// overflows nor pads without end.
+TEST(Printf, HugeWidthsAreCut) {
+    char buf[400];
+    tfp_snprintf(buf, sizeof(buf), std::string("%300d").c_str(), 5);
+    EXPECT_EQ(std::string(buf), std::string(254, ' ') + "5");
+    tfp_snprintf(buf, sizeof(buf), std::string("%77777777777777777777d|").c_str(), 5);
+    EXPECT_EQ(std::string(buf), std::string(254, ' ') + "5|");
+    tfp_snprintf(buf, sizeof(buf),
+                 std::string("a%7777777777777\x1e"
+                             "b")
+                     .c_str());
+    EXPECT_EQ(std::string(buf), "ab");
+}

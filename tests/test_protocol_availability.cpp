@@ -17,12 +17,17 @@ class Availability : public ChipTest {
 };
 
 TEST_F(Availability, OnlyProtocolsWhoseRadioSideIsBuiltSayTheySend) {
-    const enum Protocols built[] = {
-        PROTOCOL_ZARN, PROTOCOL_WK2801, PROTOCOL_WK2601, PROTOCOL_WK2401, PROTOCOL_DSM2,
-        PROTOCOL_DSMX, PROTOCOL_J6PRO,  PROTOCOL_PPM,    PROTOCOL_USBHID, PROTOCOL_TESTRF};
+    const enum Protocols built[] = {PROTOCOL_ZARN,   PROTOCOL_WK2801,    PROTOCOL_WK2601,
+                                    PROTOCOL_WK2401, PROTOCOL_DSM2,      PROTOCOL_DSMX,
+                                    PROTOCOL_J6PRO,  PROTOCOL_FRSKY2WAY, PROTOCOL_FRSKY1WAY,
+                                    PROTOCOL_FRSKYX, PROTOCOL_SKYARTEC,  PROTOCOL_SFHSS,
+                                    PROTOCOL_PPM,    PROTOCOL_USBHID,    PROTOCOL_TESTRF};
+    const enum Protocols a7105[] = {PROTOCOL_FLYSKY, PROTOCOL_AFHDS2A, PROTOCOL_HUBSAN,
+                                    PROTOCOL_JOYSWAY};
     for (int p = 0; p < (int)PROTOCOL_COUNT; p++) {
         SCOPED_TRACE(ProtocolNames[p]);
-        bool expected = std::find(std::begin(built), std::end(built), p) != std::end(built);
+        bool expected = std::find(std::begin(built), std::end(built), p) != std::end(built) ||
+                        std::find(std::begin(a7105), std::end(a7105), p) != std::end(a7105);
         EXPECT_EQ(PROTOCOL_HasRadio((enum Protocols)p), expected ? 1 : 0);
     }
     EXPECT_EQ(PROTOCOL_HasRadio(PROTOCOL_COUNT), 0);
@@ -30,12 +35,12 @@ TEST_F(Availability, OnlyProtocolsWhoseRadioSideIsBuiltSayTheySend) {
 }
 
 TEST_F(Availability, StartingAnUnbuiltProtocolSaysSoOnce) {
-    Model.protocol = PROTOCOL_FRSKYX;
+    Model.protocol = PROTOCOL_V202;
     sim::ClearConsole();
     PROTOCOL_Init(1);
-    EXPECT_EQ(sim::Console(), "FrskyX: radio side not built, nothing is sent\n");
+    EXPECT_EQ(sim::Console(), "V202: radio side not built, nothing is sent\n");
     sim::Advance(1000);
-    EXPECT_EQ(sim::Console(), "FrskyX: radio side not built, nothing is sent\n");
+    EXPECT_EQ(sim::Console(), "V202: radio side not built, nothing is sent\n");
 
     Model.protocol = PROTOCOL_ZARN;
     Model.proto_opts[0] = 1;
@@ -76,13 +81,15 @@ TEST_F(AvailabilityScreen, TheMainScreenShowsWhenNothingIsSent) {
         int model;
         const char *protocol;
         bool sends;
-    } cases[] = {{1, "FrskyX", false}, {4, "ZARN", true}};
+    } cases[] = {{5, "V202", false}, {1, "FrskyX", true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.protocol);
         if (&c != cases) {
             TearDown();
             SetUp();
         }
+        // Every shipped model's protocol sends: one that does not, for the test.
+        sim::WriteFile("models/model5.ini", "name=Toy\n[radio]\nprotocol=V202\n");
         BootToMain("current_model=" + std::to_string(c.model) + "\nsplash_delay=0\n");
         EXPECT_STREQ(ProtocolNames[Model.protocol], c.protocol);
         std::string line = std::string(c.protocol) + ": radio side not built, nothing is sent\n";

@@ -446,6 +446,16 @@ TEST_F(StdPages, HelicopterSetUpThroughThePagesFliesLikeTheRecordsSetByHand) {
     Press(EXIT);
     static struct Model by_pages;
     by_pages = Model;
+    // Saved and read back, the model is the same.
+    ASSERT_TRUE(CONFIG_WriteModel(4));
+    CONFIG_ReadModel(4);
+    EXPECT_EQ(memcmp(Model.mixers, by_pages.mixers, sizeof(Model.mixers)), 0);
+    EXPECT_EQ(memcmp(Model.limits, by_pages.limits, sizeof(Model.limits)), 0);
+    EXPECT_EQ(Model.swash_invert, by_pages.swash_invert);
+    const u8 switches[SWITCHFUNC_LAST] = {INP_FMOD0,   INP_GEAR0,   INP_MIX0,
+                                          INP_AIL_DR0, INP_ELE_DR0, INP_FMOD0};
+    for (int f = 0; f < SWITCHFUNC_LAST; f++)
+        EXPECT_EQ(INPUT_GetFirstSwitch(mapped_std_channels.switches[f]), switches[f]) << f;
 
     // The same from the records: switches first, then the values of the rebuilt mixers.
     LoadHeli();
@@ -532,6 +542,44 @@ TEST_F(StdPages, HelicopterSetUpThroughThePagesFliesLikeTheRecordsSetByHand) {
     EXPECT_EQ(channels(by_pages)[mapped_std_channels.throttle], 9000);
     SetSwitch(INP_FMOD0, 0, 3);
     EXPECT_EQ(channels(by_pages)[3], -10000);
+}
+
+TEST_F(StdPages, ThrottlePageOpenedInTheHoldModeKeepsToTheFlightModes) {
+    LoadHeli();
+    Open(PAGEID_PITCURVES);
+    for (int i = 0; i < 4; i++)
+        Arrow(G().curves.mode, 1);
+    ASSERT_EQ(SelText(G().curves.mode), "Thr hold");
+    Press(EXIT);
+    Open(PAGEID_THROCURVES);
+    EXPECT_EQ(SelText(G().curves.mode), "Idle Up 2");
+    EXPECT_TRUE(OBJ_IS_HIDDEN(&G().curves.hold.header));
+    Arrow(G().curves.mode, 1);
+    EXPECT_EQ(SelText(G().curves.mode), "Idle Up 2");
+    EXPECT_EQ(Mixers(mapped_std_channels.throttle).size(), 3u);
+    EXPECT_EQ(pagemem.u.stdmix_page.cur_mixer, pagemem.u.stdmix_page.mixer_ptr[2]);
+}
+
+TEST_F(StdPages, RateColumnsWithoutAMixerShowAndEditNothing) {
+    LoadHeli();
+    // The elevator's third rate is gone, its switch still has three positions.
+    std::vector<struct Mixer> ele = Mixers(mapped_std_channels.elev);
+    ASSERT_EQ(ele.size(), 3u);
+    MIXER_SetMixers(ele.data(), 2);
+    Open(PAGEID_DREXP);
+    while (SelText(G().drexp.src) != "AIL")
+        Arrow(G().drexp.src, -1);
+    ASSERT_FALSE(OBJ_IS_HIDDEN(&G().drexp.rate[2].header));
+    Arrow(G().drexp.src, 1);
+    ASSERT_EQ(SelText(G().drexp.src), "ELE");
+    EXPECT_TRUE(OBJ_IS_HIDDEN(&G().drexp.rate[2].header));
+    EXPECT_TRUE(OBJ_IS_HIDDEN(&G().drexp.graph[2].header));
+    EXPECT_EQ(SelText(G().drexp.rate[2]), "");
+    std::vector<struct Mixer> before = Mixers(mapped_std_channels.elev);
+    Tap(216 + 96 - 8, 76 + 8); // where its rate would be
+    std::vector<struct Mixer> after = Mixers(mapped_std_channels.elev);
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(memcmp(after.data(), before.data(), sizeof(struct Mixer) * after.size()), 0);
 }
 
 } // namespace

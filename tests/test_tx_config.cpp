@@ -402,7 +402,7 @@ TEST_F(TxConfig, FailedSaveKeepsTheOldFile) {
 
     std::filesystem::create_directory(root + "/tx.tmp"); // the temporary file can't be created
     CONFIG_SaveTxIfNeeded();
-    EXPECT_EQ(sim::Console(), "Couldn't open tx.ini\n");
+    EXPECT_EQ(sim::Console(), "Couldn't open tx.ini: Is a directory\n");
     EXPECT_EQ(sim::ReadFile("tx.ini"), "volume=4\n");
     std::filesystem::remove(root + "/tx.tmp");
 
@@ -411,7 +411,7 @@ TEST_F(TxConfig, FailedSaveKeepsTheOldFile) {
         std::filesystem::create_symlink("/dev/full", root + "/tx.tmp");
         sim::ClearConsole();
         CONFIG_SaveTxIfNeeded();
-        EXPECT_EQ(sim::Console(), "Couldn't write tx.ini\n");
+        EXPECT_EQ(sim::Console(), "Couldn't write tx.ini: No space left on device\n");
         EXPECT_EQ(sim::ReadFile("tx.ini"), "volume=4\n");
         EXPECT_EQ(RootEntries(root), before);
     }

@@ -320,6 +320,7 @@ TEST_F(Wk, AnswersTheManagersQuestions) {
                  {PROTOCOL_WK2401, 4, 4, false}};
     for (const Case &c : cases) {
         Model.protocol = c.protocol;
+        EXPECT_EQ(PROTOCOL_HasRadio(c.protocol), 1);
         EXPECT_EQ(WK2x01_Cmds(PROTOCMD_NUMCHAN), c.max);
         EXPECT_EQ(WK2x01_Cmds(PROTOCMD_DEFAULT_NUMCHAN), c.def);
         EXPECT_EQ(WK2x01_Cmds(PROTOCMD_GETOPTIONS) != 0, c.options);

@@ -11,7 +11,6 @@ namespace {
 
 using Bytes = std::vector<u8>;
 
-
 // A packet that went on air, with the chip settings it went with, read back from the bus log.
 struct Sent {
     u32 ms;

@@ -13,6 +13,7 @@
 #include "telemetry.h"
 #include "timer.h"
 
+#include <errno.h>
 #include <stddef.h>
 #include <stdlib.h>
 #include <string.h>
@@ -1312,8 +1313,8 @@ static u8 read_model(u8 model_num) {
     clear_model(1);
     auto_map = 0;
     get_model_file(file, model_num);
-    if (CONFIG_IniParse(file, model_ini_handler, &Model) != 0)
-        tfp_printf("Failed to parse Model file: %s\n", file);
+    int result = CONFIG_IniParse(file, model_ini_handler, &Model);
+    if (result != 0) tfp_printf("Failed to parse Model file: %s\n", file);
     if (!elem_used(&Model.pagecfg2.elem[0])) CONFIG_ReadLayout(DEFAULT_LAYOUT);
     if (!PROTOCOL_HasPowerAmp(Model.protocol)) Model.tx_power = TXPOWER_150mW;
     MIXER_SetMixers(NULL, 0);
@@ -1321,7 +1322,12 @@ static u8 read_model(u8 model_num) {
     TIMER_Init();
     MIXER_RegisterTrimButtons();
     crc32 = Crc(&Model, sizeof(Model));
-    if (!Model.name[0]) tfp_snprintf(Model.name, sizeof(Model.name), "Model%d", model_num);
+    if (!Model.name[0]) {
+        tfp_snprintf(Model.name, sizeof(Model.name), "Model%d", model_num);
+        // A damaged file without a name is not replaced for the generated name alone: only a
+        // change the user makes writes over what is left of it.
+        if (result > 0) crc32 = Crc(&Model, sizeof(Model));
+    }
     if (PPM_MODE(Model.num_ppmin) == PPM_IN_OFF)
         PPMin_Stop();
     else
@@ -1339,17 +1345,14 @@ u8 CONFIG_WriteModel(u8 model_num) {
     get_temp_file(temp, model_num);
     FILE *fh = fopen(temp, "w");
     if (!fh) {
-        tfp_printf("Couldn't open file: %s\n", file);
+        tfp_printf("Couldn't open file: %s: %s\n", file, strerror(errno));
         return 0;
     }
     CONFIG_EnableLanguage(0);
     write_model(fh, &Model);
     CONFIG_EnableLanguage(1);
-    int failed = ferror(fh);
-    if (fclose(fh) != 0) failed = 1;
-    if (failed || rename(temp, file) != 0) {
-        remove(temp);
-        tfp_printf("Couldn't write file: %s\n", file);
+    if (!FS_CommitFile(fh, temp, file)) {
+        tfp_printf("Couldn't write file: %s: %s\n", file, strerror(errno));
         return 0;
     }
     return 1;

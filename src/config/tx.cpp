@@ -4,6 +4,7 @@
 #include "mixer.h"
 #include "telemetry.h"
 
+#include <errno.h>
 #include <stddef.h>
 #include <stdlib.h>
 #include <string.h>
@@ -306,17 +307,14 @@ void CONFIG_ApplyTouchCalibration(void) {
 void CONFIG_WriteTx(void) {
     FILE *fh = fopen(TX_TEMP_FILE, "w");
     if (!fh) {
-        tfp_printf("Couldn't open tx.ini\n");
+        tfp_printf("Couldn't open tx.ini: %s\n", strerror(errno));
         return;
     }
     CONFIG_EnableLanguage(0);
     write_sections(fh);
     CONFIG_EnableLanguage(1);
-    int failed = ferror(fh);
-    if (fclose(fh) != 0) failed = 1;
-    if (failed || rename(TX_TEMP_FILE, TX_FILE) != 0) {
-        remove(TX_TEMP_FILE);
-        tfp_printf("Couldn't write tx.ini\n");
+    if (!FS_CommitFile(fh, TX_TEMP_FILE, TX_FILE)) {
+        tfp_printf("Couldn't write tx.ini: %s\n", strerror(errno));
         return;
     }
     crc32 = Crc(&Transmitter, sizeof(Transmitter));

@@ -1,4 +1,5 @@
 #include "protocol/interface.h"
+#include "protocol/cyrf_sopcodes.h"
 #include "protocol/spi/cyrf6936.h"
 #include "config/model.h"
 #include "mixer.h"
@@ -51,7 +52,6 @@ static const char *wk2601_opts[] = {
 
 // Maximum and default channel counts of the WK2801, WK2601 and WK2401.
 static const u8 channel_counts[3][2] = {{8, 8}, {7, 6}, {4, 4}};
-static const u8 sopcodes[CYRF_SOP_CODE_LEN] = {0xBA, 0xD3, 0xD9, 0x75, 0x03, 0xBD, 0xF4, 0x92};
 static const u8 fail_map[8] = {2, 1, 0, 3, 4, 5, 6, 7};
 // Bind headers: bytes 0, 1, 4, 13 of the bind packet and its checksum start.
 static const u8 bind_header[3][5] = {
@@ -353,7 +353,7 @@ static void initialize(void) {
     CYRF_Reset();
     CYRF_WriteRegister(CYRF_03_TX_CFG, TX_CFG_DATA | (u8)Model.tx_power);
     CYRF_WriteRegisterTable(init_vals, ARRAY_SIZE(init_vals));
-    CYRF_ConfigSOPCode(sopcodes);
+    CYRF_ConfigSOPCode(CYRF_SopCodes[8]);
     CYRF_WriteRegisterTable(sop_vals, ARRAY_SIZE(sop_vals));
     CYRF_SetTxRxMode(TX_EN);
     CYRF_FindBestChannels(radio_ch, NUM_HOPS, HOP_GAP, HOP_MIN, HOP_END);

@@ -1,4 +1,5 @@
 #include "protocol/interface.h"
+#include "protocol/cyrf_sopcodes.h"
 #include "protocol/spi/cyrf6936.h"
 #include "config/model.h"
 #include "mixer.h"
@@ -69,19 +70,6 @@ static const char *zarn_opts[] = {
     NULL,
 };
 
-static const u8 sopcodes[][CYRF_SOP_CODE_LEN] = {
-    {0x1B, 0x05, 0xBA, 0x66, 0xC9, 0xB7, 0xAD, 0x58},
-    {0x7D, 0xD0, 0xF0, 0x8D, 0xBF, 0x88, 0xF3, 0x2C},
-    {0xBB, 0x91, 0xA1, 0x0E, 0xB0, 0x1A, 0xD6, 0x3D},
-    {0x34, 0xDE, 0x8B, 0x42, 0xEF, 0x05, 0x6F, 0x06},
-    {0x1B, 0xA5, 0xA5, 0x63, 0xCC, 0x73, 0xD7, 0x68},
-    {0x6B, 0xBE, 0xDC, 0x27, 0xE7, 0x82, 0xEA, 0x57},
-    {0xB7, 0x05, 0xAD, 0x5B, 0x0D, 0x30, 0xFA, 0x1E},
-    {0xE0, 0x3D, 0x57, 0x22, 0x1D, 0x16, 0x36, 0x58},
-    {0xBA, 0xD3, 0xD9, 0x75, 0x03, 0xBD, 0xF4, 0x92},
-    {0x31, 0xC6, 0x89, 0x44, 0x0E, 0x4C, 0x23, 0x95},
-};
-
 static const struct CYRF_RegValue init_sequence[] = {
     {CYRF_1D_MODE_OVERRIDE, 0x38},
     {CYRF_03_TX_CFG, 0x0F},
@@ -103,7 +91,7 @@ static const struct CYRF_RegValue init_sequence[] = {
 };
 // clang-format on
 
-#define NUM_SOPCODES ARRAY_SIZE(sopcodes)
+#define NUM_SOPCODES 10 // the first rows of the shared table
 
 static u8 packet[PACKET_SIZE];
 static enum PktState state;
@@ -133,7 +121,7 @@ static void cyrf_set_bound_sop_code(void) {
     if (!seed) seed = 1;
     CYRF_ConfigCRCSeed((u16)(seed * 257));
     u8 row = (u8)(cyrfmfg_id[0] * 4 + cyrfmfg_id[1] + cyrfmfg_id[2]);
-    CYRF_ConfigSOPCode(sopcodes[row % NUM_SOPCODES]);
+    CYRF_ConfigSOPCode(CYRF_SopCodes[row % NUM_SOPCODES]);
     CYRF_SetPower((u8)Model.tx_power);
 }
 
@@ -482,7 +470,7 @@ static void initialize(void) {
     CYRF_GetMfgData(cyrfmfg_id);
     CYRF_SetTxRxMode(TX_EN);
     CYRF_ConfigCRCSeed(0);
-    CYRF_ConfigSOPCode(sopcodes[0]);
+    CYRF_ConfigSOPCode(CYRF_SopCodes[0]);
     set_radio_channels();
 
     use_fixed_id = 0;

@@ -18,10 +18,10 @@
 #include <unistd.h>
 
 static const char *const style_names[NUM_LABEL_STYLES] = {
-    "default",   "modelname",   "title",       "bigbox",     "smallbox",  "battery",
-    "batt_alarm", "tiny",       "micro",       "bold",       "narrow",    "small",
-    "bigboxneg", "smallboxneg", "dialogtitle", "dialogbody", "normalbox", "normalboxneg",
-    "section",   "textsel",     "button",
+    "default",    "modelname",   "title",       "bigbox",     "smallbox",  "battery",
+    "batt_alarm", "tiny",        "micro",       "bold",       "narrow",    "small",
+    "bigboxneg",  "smallboxneg", "dialogtitle", "dialogbody", "normalbox", "normalboxneg",
+    "section",    "textsel",     "button",
 };
 
 static void save(const std::string &out_dir) {

@@ -162,9 +162,11 @@ void PAGE_TrimEditInit(int page) {
     PAGE_CreateOkButton(OK_X, OK_Y, ok_cb);
     for (int r = 0; r < EDIT_ROWS; r++) {
         u16 y = (u16)(EDIT_ROW_Y + EDIT_LINE * r);
-        u8 tall = r == EDIT_NEG || r == EDIT_SWITCH;
-        GUI_CreateLabelBox(&edit->label[r], EDIT_LABEL_X, y, tall ? 96 : 0, tall ? 24 : 0,
-                           &Display.font[FONT_DEFAULT], tr_cb, NULL, edit_labels[r]);
+        // Every label starts at the same place, level with its selector.
+        struct LabelDesc desc = Display.font[FONT_DEFAULT];
+        desc.style = LABEL_LEFT;
+        GUI_CreateLabelBox(&edit->label[r], EDIT_LABEL_X, y, EDIT_VALUE_X - EDIT_LABEL_X - 2, 16,
+                           &desc, tr_cb, NULL, edit_labels[r]);
         switch (r) {
         case EDIT_INPUT:
             GUI_CreateTextSource(&edit->value[r], EDIT_VALUE_X, y, TEXTSELECT_96, NULL,

@@ -4,17 +4,21 @@
 #include "main.h"
 #include "target/common/emu/fltk.h"
 #include "target/common/emu/gamepad.h"
+#include "target/common/emu/hardware.h"
 #include "target/common/emu/radiolog.h"
 #include "target/common/emu/radiotimer.h"
 #include "target/common/emu/sound.h"
 #include "target/common/emu/script_live.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #define RADIO_LOG_OPTION    "--radio-log"
@@ -28,20 +32,25 @@
 #define GAMEPAD_DEV_OPTION  "--gamepad-device"
 #define SOUNDS_OPTION       "--print-sounds"
 #define MAP_FILE_MAX        4096
+#define FS_OPTION           "--fs"
 
 static void print_usage(const char *program) {
     char mapping[512];
     GAMEPAD_Describe(mapping, sizeof(mapping));
     printf(
-        "Usage: %s [--help] [" RADIO_LOG_OPTION " FILE] [" SCRIPT_STDIN_OPTION
+        "Usage: %s [--help] [" FS_OPTION " DIR] [" RADIO_LOG_OPTION " FILE] [" SCRIPT_STDIN_OPTION
         " | " SCRIPT_PIPE_OPTION " PATH]\n"
         "       [" ZOOM_OPTION " 1|2|3] [" REAL_TIMING_OPTION "] [" TELEMETRY_OPTION
         "] [" SOUNDS_OPTION "]\n"
         "       [" GAMEPAD_OPTION " MAPPING | " GAMEPAD_MAP_OPTION " FILE] [" GAMEPAD_DEV_OPTION
         " PATH]\n"
-        "Runs the Tavrin transmitter firmware in a window. Start it in the directory that\n"
-        "holds " FILESYSTEM_ROOT "; without it the transmitter starts in USB mode.\n"
+        "Runs the Tavrin transmitter firmware in a window, on the transmitter's file system:\n"
+        "by default " FILESYSTEM_ROOT " in the directory it is started in (the build\n"
+        "directory holds one). Without a usable file system it says what is missing and\n"
+        "waits in USB mode until it is switched off.\n"
         "\n"
+        "  " FS_OPTION " DIR          use DIR as the file system (the folder that holds\n"
+        "                     models, media, language and tx.ini)\n"
         "  " RADIO_LOG_OPTION " FILE  write one line per packet the radio sends to FILE\n"
         "                     (replaced if it exists): milliseconds since start, chip,\n"
         "                     RF channel, power setting and the payload bytes in hex, as\n"
@@ -105,6 +114,50 @@ static int start_radio_log(const char *program, const char *path) {
     return 1;
 }
 
+// Texts for the whole run: the firmware keeps pointers to them.
+static char fs_root[PATH_MAX];
+static char fs_problem[3 * PATH_MAX];
+
+static int has_font(const char *media) {
+    DIR *dir = opendir(media);
+    if (!dir) return 0;
+    int found = 0;
+    while (struct dirent *e = readdir(dir)) {
+        size_t len = strlen(e->d_name);
+        if (len > 4 && strcasecmp(e->d_name + len - 4, ".fon") == 0) found = 1;
+    }
+    closedir(dir);
+    return found;
+}
+
+// The file system must be a folder with its media: the fonts and pictures are made by the
+// build, so a folder without them is most likely the source tree's copy, which is never
+// written to.
+static void check_file_system(const char *root) {
+    char where[PATH_MAX];
+    if (!realpath(root, where)) snprintf(where, sizeof(where), "%s", root);
+    struct stat st;
+    char media[PATH_MAX + 8];
+    snprintf(media, sizeof(media), "%s/media", root);
+    if (stat(root, &st) != 0 || !S_ISDIR(st.st_mode)) {
+        char cwd[PATH_MAX];
+        if (root[0] == '/' || !getcwd(cwd, sizeof(cwd))) cwd[0] = '\0';
+        snprintf(fs_problem, sizeof(fs_problem),
+                 "No file system: there is no folder %s%s%s. Start the emulator in the build "
+                 "directory or name the file system with " FS_OPTION " DIR.",
+                 root, cwd[0] ? " in " : "", cwd);
+    } else if (!has_font(media)) {
+        snprintf(fs_problem, sizeof(fs_problem),
+                 "The file system %s has no media (no fonts in media/). The source tree's "
+                 "copy is never used: start the emulator in the build directory or name the "
+                 "file system with " FS_OPTION " DIR.",
+                 where);
+    } else {
+        return;
+    }
+    EMU_SetFileSystem(fs_root, fs_problem);
+}
+
 // Where script commands come from (standard input or a named pipe); -1: nowhere.
 static int script_fd = -1;
 
@@ -161,6 +214,7 @@ int main(int argc, char **argv) {
         char why[160];
         GAMEPAD_SetMapping(GAMEPAD_DEFAULT_MAPPING, why, sizeof(why));
     }
+    snprintf(fs_root, sizeof(fs_root), "%s", FILESYSTEM_ROOT);
     for (int i = 1; i < argc; i++) {
         if (strcmp(argv[i], ZOOM_OPTION) == 0) {
             const char *value = option_value(argc, argv, &i, "1, 2 or 3");
@@ -230,6 +284,18 @@ int main(int argc, char **argv) {
             radio_log = argv[++i];
             continue;
         }
+        if (strcmp(argv[i], FS_OPTION) == 0 ||
+            strncmp(argv[i], FS_OPTION "=", strlen(FS_OPTION "=")) == 0) {
+            const char *dir = argv[i][strlen(FS_OPTION)] == '=' ? argv[i] + strlen(FS_OPTION "=")
+                              : i + 1 < argc                    ? argv[++i]
+                                                                : "";
+            if (!*dir || strlen(dir) >= sizeof(fs_root)) {
+                fprintf(stderr, "%s: " FS_OPTION " needs a folder name (try --help)\n", argv[0]);
+                return 2;
+            }
+            snprintf(fs_root, sizeof(fs_root), "%s", dir);
+            continue;
+        }
         if (strncmp(argv[i], RADIO_LOG_OPTION "=", strlen(RADIO_LOG_OPTION "=")) == 0) {
             radio_log = argv[i] + strlen(RADIO_LOG_OPTION "=");
             continue;
@@ -256,6 +322,8 @@ int main(int argc, char **argv) {
         if (!*radio_log) fprintf(stderr, "%s: " RADIO_LOG_OPTION " needs a file name\n", argv[0]);
         return 2;
     }
+    EMU_SetFileSystem(fs_root, NULL);
+    check_file_system(fs_root);
     start_script();
     fflush(stdout);
     firmware_main();

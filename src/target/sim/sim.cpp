@@ -10,6 +10,7 @@
 #include "screen/320x240x16/lcd_string.h"
 
 #include <condition_variable>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -41,6 +42,7 @@ struct State {
     bool period_start = false;
     std::vector<u8> pending_reply;
     std::map<std::pair<int, int>, Answer> answers;
+    std::map<std::pair<int, int>, std::deque<u8>> answers_in_turn;
     bool chip_present[TX_MODULE_LAST] = {true, true, true, true, true};
     std::vector<sim::Note> notes;
     unsigned freq = 0, volume = 0;
@@ -378,6 +380,11 @@ void AnswerCommand(int module, u8 command, const std::vector<u8> &reply, int tim
     st.answers[{module, command}] = {reply, times};
 }
 
+void AnswerInTurn(int module, u8 command, const std::vector<u8> &bytes) {
+    std::deque<u8> &queue = st.answers_in_turn[{module, command}];
+    queue.insert(queue.end(), bytes.begin(), bytes.end());
+}
+
 void SetChipPresent(int module, bool present) {
     if (module >= 0 && module < TX_MODULE_LAST) st.chip_present[module] = present;
     EMUCHIP_SetPresent(module, present);
@@ -537,7 +544,11 @@ u8 PROTOSPI_xfer(u8 byte) {
     if (st.period_start) {
         st.period_start = false;
         auto it = st.answers.find({st.selected, byte});
-        if (it != st.answers.end() && it->second.times != 0) {
+        auto turn = st.answers_in_turn.find({st.selected, byte});
+        if (turn != st.answers_in_turn.end() && !turn->second.empty()) {
+            st.pending_reply = {turn->second.front()};
+            turn->second.pop_front();
+        } else if (it != st.answers.end() && it->second.times != 0) {
             st.pending_reply = it->second.reply;
             if (it->second.times > 0) it->second.times--;
         }

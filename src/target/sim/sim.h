@@ -96,6 +96,9 @@ void ClearBusLog();
 // When a chip-select period of module begins with command, the next bytes of that period
 // answer reply instead of the chip (or the echo); times < 0 answers every time.
 void AnswerCommand(int module, u8 command, const std::vector<u8> &reply, int times = 1);
+// Queues one-byte answers: each following chip-select period of module that begins with command
+// answers the next byte (before any AnswerCommand for it), as a FIFO read byte by byte would.
+void AnswerInTurn(int module, u8 command, const std::vector<u8> &bytes);
 // A chip that is not fitted: its reset fails (the emulated ones read 0xFF).
 void SetChipPresent(int module, bool present);
 // The plain loop-back: every chip echoes what is clocked out and three-wire reads give 0, so

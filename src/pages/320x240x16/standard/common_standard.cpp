@@ -118,6 +118,50 @@ void STDMIX_ChannelListInit(int first, stdmixRowBuilder_t build_rows) {
     build_rows(first);
 }
 
+void STDMIX_ClearRows(void) {
+    struct stdmix_page *mp = &pagemem.u.stdmix_page;
+    if (mp->firstObj) GUI_RemoveHierObjects(mp->firstObj);
+    mp->firstObj = NULL;
+}
+
+void STDMIX_ChannelName(int j, int ch, u16 x, u16 y) {
+    struct stdmix_page *mp = &pagemem.u.stdmix_page;
+    mp->limit = &Model.limits[ch];
+    guiObject_t *obj =
+        GUI_CreateLabelBox(&gui_objs.u.stdmix.chan.name[j], x, y, 0, 0, &Display.font[FONT_DEFAULT],
+                           STDMIX_channelname_cb, NULL, (void *)(intptr_t)ch);
+    if (!mp->firstObj) mp->firstObj = obj;
+}
+
+#define VALUE_ROW_Y(j) (40 + 24 * (j))
+#define VALUE_NAME_X   30
+#define VALUE_X        150
+
+// The selector callbacks of the page STDMIX_ValueListInit built last.
+static void (*value_press)(guiObject_t *obj, void *data);
+static const char *(*value_text)(guiObject_t *obj, int dir, void *data);
+
+static void build_value_rows(int first) {
+    STDMIX_ClearRows();
+    for (int j = 0; j < STDMIX_ROWS && first + j < Model.num_channels; j++) {
+        int ch = first + j;
+        STDMIX_ChannelName(j, ch, VALUE_NAME_X, (u16)VALUE_ROW_Y(j));
+        GUI_CreateTextSelect(&gui_objs.u.stdmix.chan.value[j], VALUE_X, (u16)VALUE_ROW_Y(j),
+                             TEXTSELECT_128, value_press, value_text, (void *)(intptr_t)ch);
+    }
+}
+
+void STDMIX_ValueListInit(int first, int id, void (*press)(guiObject_t *obj, void *data),
+                          const char *(*value)(guiObject_t *obj, int dir, void *data)) {
+    PAGE_SetModal(0);
+    PAGE_RemoveAllObjects();
+    PAGE_ShowHeader(PAGE_GetName(id));
+    pagemem.u.stdmix_page.firstObj = NULL;
+    value_press = press;
+    value_text = value;
+    STDMIX_ChannelListInit(first, build_value_rows);
+}
+
 const char *STDMIX_tr_cb(guiObject_t *obj, const void *data) {
     (void)obj;
     return _tr((const char *)data);

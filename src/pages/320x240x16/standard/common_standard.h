@@ -13,6 +13,9 @@
 //   STDMIX_TitleData        the data of STDMIX_TitleString
 //   STDMIX_ScrollCB         the scroll bar of the channel lists; data is the row builder
 //   STDMIX_ChannelListInit  the scroll bar and the rows of a channel list, from row first
+//   STDMIX_ClearRows        removes the rows a channel list built before
+//   STDMIX_ChannelName      the name label of a channel row
+//   STDMIX_ValueListInit    a whole page of channel rows with one value selector each
 
 #include "common.h"
 #include "mixer.h"
@@ -123,6 +126,13 @@ const char *STDMIX_TitleString(guiObject_t *obj, const void *data);
 void *STDMIX_TitleData(int page, int switch_func);
 int STDMIX_ScrollCB(guiObject_t *parent, u8 pos, s8 direction, void *data);
 void STDMIX_ChannelListInit(int first, stdmixRowBuilder_t build_rows);
+void STDMIX_ClearRows(void);
+// The name of channel ch in row j at (x, y); its limit becomes the current one.
+void STDMIX_ChannelName(int j, int ch, u16 x, u16 y);
+// The page id's header and channel rows from row first, each a name and a selector showing
+// value; press (may be NULL) and value get the channel as their data.
+void STDMIX_ValueListInit(int first, int id, void (*press)(guiObject_t *obj, void *data),
+                          const char *(*value)(guiObject_t *obj, int dir, void *data));
 // The translated text of a label whose data is its English text.
 const char *STDMIX_tr_cb(guiObject_t *obj, const void *data);
 

@@ -6,6 +6,7 @@
 #include "curves.h"
 #include "inputs.h"
 #include "mixer_standard.h"
+#include "screen/320x240x16/lcd_string.h"
 
 #include <string.h>
 
@@ -256,9 +257,14 @@ static const char *hold_switch_cb(guiObject_t *obj, const void *data) {
     (void)obj;
     (void)data;
     char sw[24];
-    tfp_snprintf(hold_str, sizeof(hold_str), "%s %s", _tr("Switch"),
-                 INPUT_SourceNameAbbrevSwitch(sw, sizeof(sw),
-                                              mapped_std_channels.switches[SWITCHFUNC_HOLD]));
+    INPUT_SourceNameAbbrevSwitch(sw, sizeof(sw), mapped_std_channels.switches[SWITCHFUNC_HOLD]);
+    tfp_snprintf(hold_str, sizeof(hold_str), "%s %s", _tr("Switch"), sw);
+    // Where the word and the name do not both fit before the edge of the screen, the name alone.
+    u8 old = LCD_SetFont(Display.font[FONT_DEFAULT].font);
+    u16 w = 0, h = 0;
+    LCD_GetStringDimensions((const u8 *)hold_str, &w, &h);
+    LCD_SetFont(old);
+    if (HOLD_SW_X + w + 1 > LCD_WIDTH) tfp_snprintf(hold_str, sizeof(hold_str), "%s", sw);
     return hold_str;
 }
 

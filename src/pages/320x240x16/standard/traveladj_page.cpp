@@ -36,15 +36,10 @@ void PAGE_TravelAdjInit(int page) {
 }
 
 static void build_rows(int first) {
-    if (mp->firstObj) GUI_RemoveHierObjects(mp->firstObj);
-    mp->firstObj = NULL;
+    STDMIX_ClearRows();
     for (int j = 0; j < STDMIX_ROWS && first + j < Model.num_channels; j++) {
         int ch = first + j;
-        mp->limit = &Model.limits[ch];
-        guiObject_t *obj = GUI_CreateLabelBox(&gui->name[j], NAME_X, (u16)ROW_Y(j), 0, 0,
-                                              &Display.font[FONT_DEFAULT], STDMIX_channelname_cb,
-                                              NULL, (void *)(intptr_t)ch);
-        if (!mp->firstObj) mp->firstObj = obj;
+        STDMIX_ChannelName(j, ch, NAME_X, (u16)ROW_Y(j));
         GUI_CreateTextSelect(&gui->value[j], DOWN_X, (u16)ROW_Y(j), TEXTSELECT_96, NULL, down_cb,
                              (void *)(intptr_t)ch);
         GUI_CreateTextSelect(&gui->value2[j], UP_X, (u16)ROW_Y(j), TEXTSELECT_96, NULL, up_cb,

@@ -20,6 +20,7 @@
 #include <FL/fl_ask.H>
 #include <FL/fl_draw.H>
 #include <limits.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -404,8 +405,29 @@ static void close_window(Fl_Widget *widget, void *data) {
     exit(0);
 }
 
+// Ctrl+C and a termination request end the program as the power switch does: the main loop
+// sees the request at its next look at the switch, saves what changed and ends. The handler
+// itself only raises the flag; a second signal ends the program at once.
+static volatile sig_atomic_t stop_requested;
+
+static void on_stop_signal(int sig) {
+    (void)sig;
+    stop_requested = 1;
+}
+
+static void catch_stop_signals(void) {
+    struct sigaction sa;
+    memset(&sa, 0, sizeof(sa));
+    sa.sa_handler = on_stop_signal;
+    sa.sa_flags = SA_RESTART | SA_RESETHAND;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, NULL);
+    sigaction(SIGTERM, &sa, NULL);
+}
+
 void LCD_Init(void) {
     if (!getcwd(start_dir, sizeof(start_dir))) strcpy(start_dir, ".");
+    catch_stop_signals();
     EMU_ResetHardware();
     main_window = new mywin(window_width(), window_height());
     main_window->label("Tavrin");
@@ -455,7 +477,7 @@ u32 CLOCK_getms(void) {
 
 int PWR_CheckPowerSwitch(void) {
     Fl::check();
-    return gui.powerdown;
+    return gui.powerdown || stop_requested;
 }
 
 // The tick's signal cuts every wait short; wait on until a window event came, a tick flag

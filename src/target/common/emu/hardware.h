@@ -38,6 +38,9 @@ enum EmuKey {
 #define EMU_IMAGE_Y 22 // the screen's top edge in the window
 
 void EMU_ResetHardware(void);
+// The folder FS_Mount makes the file system's root (FILESYSTEM_ROOT unless set), and, when the
+// host found it unusable, why: FS_Mount then says so on the console and the screen and fails.
+void EMU_SetFileSystem(const char *root, const char *problem);
 // Called at every watchdog feed when set: the simulated host runs the tick there, as a real
 // tick would interrupt a long piece of work.
 extern void (*EMU_WatchdogHook)(void);

@@ -4,12 +4,16 @@
 #include "common.h"
 #include "mixer.h"
 #include "protocol/protocol.h"
+#include "screen/320x240x16/lcd_string.h"
+#include "target/common/emu/hardware.h"
 #include "target/common/emu/radiolog.h"
 
 #include <ctype.h>
 #include <dirent.h>
 #include <stdlib.h>
 #include <string.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -175,11 +179,52 @@ const char *MCU_GetPinName(char *str, struct mcu_pin *port) {
     return str;
 }
 
+static const char *fs_root = FILESYSTEM_ROOT;
+static const char *fs_problem;
+
+void EMU_SetFileSystem(const char *root, const char *problem) {
+    fs_root = root ? root : FILESYSTEM_ROOT;
+    fs_problem = problem;
+}
+
+// In the built-in font, above the USB logo the firmware draws next: lines of at most
+// PROBLEM_COLUMNS characters, broken at spaces where possible.
+#define PROBLEM_COLUMNS 52
+#define PROBLEM_LINE_H  9
+static void show_problem(const char *text) {
+    LCD_SetFontColor(0xFFFF);
+    unsigned y = 4;
+    char line[PROBLEM_COLUMNS + 1];
+    while (*text && y + PROBLEM_LINE_H < LCD_HEIGHT / 2) {
+        size_t n = strcspn(text, "\n");
+        if (n > PROBLEM_COLUMNS) {
+            n = PROBLEM_COLUMNS;
+            for (size_t i = PROBLEM_COLUMNS; i > PROBLEM_COLUMNS / 2; i--)
+                if (text[i] == ' ') {
+                    n = i;
+                    break;
+                }
+        }
+        memcpy(line, text, n);
+        line[n] = '\0';
+        LCD_PrintStringXY(4, y, line);
+        y += PROBLEM_LINE_H;
+        text += n;
+        while (*text == ' ' || *text == '\n')
+            text++;
+    }
+}
+
 int FS_Mount(void *FAT, const char *drive) {
     (void)FAT;
     (void)drive;
-    tfp_printf("Changing directory to: '%s'\n", FILESYSTEM_ROOT);
-    return chdir(FILESYSTEM_ROOT) == 0;
+    tfp_printf("Changing directory to: '%s'\n", fs_root);
+    if (fs_problem) {
+        tfp_printf("%s\n", fs_problem);
+        show_problem(fs_problem);
+        return 0;
+    }
+    return chdir(fs_root) == 0;
 }
 
 // A listing comes sorted by name, the same on every host: the host's own order differs between
@@ -227,6 +272,44 @@ void fempty(FILE *fh) {
     if (ftruncate(fd, 0) != 0 || (length > 0 && ftruncate(fd, length) != 0))
         tfp_printf("Couldn't erase file\n");
     rewind(fh);
+}
+
+// The folder entry of a renamed file is only safe once the folder itself is on the disk.
+static int sync_folder_of(const char *path) {
+    char folder[256];
+    strlcpy(folder, path, sizeof(folder));
+    char *slash = strrchr(folder, '/');
+    if (slash)
+        *slash = '\0';
+    else
+        strlcpy(folder, ".", sizeof(folder));
+    int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    int ok = fsync(fd) == 0;
+    int saved = errno;
+    close(fd);
+    errno = saved;
+    return ok;
+}
+
+int FS_CommitFile(FILE *fh, const char *temp, const char *path) {
+    errno = 0;
+    int ok = fflush(fh) == 0 && !ferror(fh) && fsync(fileno(fh)) == 0;
+    int saved = errno ? errno : EIO;
+    if (fclose(fh) != 0 && ok) {
+        ok = 0;
+        saved = errno;
+    }
+    if (ok && rename(temp, path) != 0) {
+        ok = 0;
+        saved = errno;
+    }
+    if (!ok) {
+        remove(temp);
+        errno = saved;
+        return 0;
+    }
+    return sync_folder_of(path);
 }
 
 void TxName(u8 *var, int len) {

@@ -4,6 +4,8 @@
 
 #include <stdint.h>
 
+#define MAX_FIELD_WIDTH 255
+
 struct out_state {
     void *putp;
     putcf putf;
@@ -65,10 +67,13 @@ void tfp_format(void *putp, putcf putf, int buffer_len, const char *fmt, va_list
             fill = '0';
             ch = *fmt++;
         }
+        // Formats can come from translation files: a width past any real one is cut, so that
+        // it can neither overflow nor pad for ever.
         while (ch >= '0' && ch <= '9') {
-            width = width * 10 + (ch - '0');
+            if (width <= MAX_FIELD_WIDTH) width = width * 10 + (ch - '0');
             ch = *fmt++;
         }
+        if (width > MAX_FIELD_WIDTH) width = MAX_FIELD_WIDTH;
         if (ch == 'l') ch = *fmt++;
         switch (ch) {
         case 0:
