@@ -38,7 +38,7 @@ static Fl_Check_Button *receiver;
 static Fl_Box *set_name;
 static struct row rows[MAX_ROWS];
 static int shown_type = -1;
-static bool feeding;
+static volatile bool feeding; // read from the tick
 
 static const char *type_name(int type) {
     return type == TELEM_DSM ? "DSM values" : type == TELEM_FRSKY ? "FrSky values" : "ZARN values";
@@ -187,6 +187,10 @@ void TELEMPANEL_Toggle(void) {
         Fl::add_timeout(FEED_SECONDS, feed);
     }
     panel->show();
+}
+
+int TELEMPANEL_Active(void) {
+    return feeding ? 1 : 0;
 }
 
 void TELEMPANEL_Print(void) {

@@ -9,10 +9,13 @@
 //
 //   TELEMPANEL_Init    build the (hidden) window, placed at beside_x, beside_y of the desktop
 //   TELEMPANEL_Toggle  show or hide it
+//   TELEMPANEL_Active  whether the panel was opened: from then on it is the only receiver, and
+//                      the protocols stop making up telemetry of their own
 //   TELEMPANEL_Print   the panel's values on standard output, one per line, once it was shown
 
 void TELEMPANEL_Init(int beside_x, int beside_y);
 void TELEMPANEL_Toggle(void);
+int TELEMPANEL_Active(void);
 void TELEMPANEL_Print(void);
 
 #endif
