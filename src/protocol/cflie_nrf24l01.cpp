@@ -332,7 +332,9 @@ static void initialize(void) {
 }
 
 intptr_t CFlie_Cmds(enum ProtoCmds cmd) {
-    tfp_printf("CFlie_Cmds %d\n", cmd);
+    // The firmware's own question whether the radio side exists is asked by every page that
+    // shows the protocol; only the protocol's commands are worth a console line.
+    if (cmd != PROTOCMD_RADIO_BUILT) tfp_printf("CFlie_Cmds %d\n", cmd);
     switch (cmd) {
     case PROTOCMD_INIT:
     case PROTOCMD_BIND:

@@ -18,6 +18,8 @@ static u32 pixels_drawn;
 static u32 held_inputs; // bit n: input n is held at held_value[n]
 static s32 held_value[NUM_TX_INPUTS + 1];
 static void (*idle_hook)(void);
+static u8 fine_sticks; // bit i: stick input i + 1 stands at fine_value[i], between the steps
+static s32 fine_value[4];
 
 // Index = button bit (button number - 1); the trim keys are Shift+letter.
 static const int keymap[] = {
@@ -31,6 +33,8 @@ struct stick_key {
     int *position;
     int step;
 };
+
+static int *const stick_inputs[] = {&gui.aileron, &gui.elevator, &gui.throttle, &gui.rudder};
 
 static const struct stick_key stick_keys[] = {
     {'r', &gui.aileron, 1},   {'f', &gui.aileron, -1}, {'q', &gui.elevator, 1},
@@ -62,14 +66,13 @@ static const struct switch_input switch_inputs[] = {
     {&gui.fmod, 1, 3},   {&gui.fmod, 2, 3},
 };
 
-static int *const stick_inputs[] = {&gui.aileron, &gui.elevator, &gui.throttle, &gui.rudder};
-
 void EMU_ResetHardware(void) {
     memset(&gui, 0, sizeof(gui));
     calibration = (struct Calibration){65536, 65536, 0, 0};
     image_changed = 0;
     pixels_drawn = 0;
     held_inputs = 0;
+    fine_sticks = 0;
 }
 
 void EMU_SetInput(int channel, s32 value) {
@@ -97,6 +100,25 @@ int EMU_KeyButton(int key, int shift) {
     return -1;
 }
 
+void EMU_SetStick(int input, s32 value) {
+    if (input < 1 || input > 4) return;
+    fine_value[input - 1] = value < -10000 ? -10000 : value > 10000 ? 10000 : value;
+    fine_sticks |= (u8)(1 << (input - 1));
+}
+
+// A stick between two steps goes to the step before the next one in the direction of travel,
+// so that the key's step lands on the next step position.
+static void leave_fine_position(int *position, int step) {
+    for (int i = 0; i < 4; i++) {
+        if (stick_inputs[i] != position || !(fine_sticks & (1 << i))) continue;
+        fine_sticks &= (u8) ~(1 << i);
+        s32 from_bottom = fine_value[i] + 10000;
+        int above = from_bottom / 2000 + 1;          // the first step position above it
+        int below = (from_bottom + 1999) / 2000 - 1; // the first one below it
+        *position = step > 0 ? above - 1 : below + 1;
+    }
+}
+
 int EMU_KeyAction(int key) {
     if (key == '\'' || key == '\\') {
         gui.powerdown = 1;
@@ -105,6 +127,7 @@ int EMU_KeyAction(int key) {
     if (key >= 'A' && key <= 'Z') key += 32;
     for (unsigned i = 0; i < ARRAY_SIZE(stick_keys); i++) {
         if (stick_keys[i].key != key) continue;
+        leave_fine_position(stick_keys[i].position, stick_keys[i].step);
         int pos = *stick_keys[i].position + stick_keys[i].step;
         if (pos >= 0 && pos <= STICK_STEPS) *stick_keys[i].position = pos;
         return 1;
@@ -122,8 +145,12 @@ static int clamp(int value, int lo, int hi) {
 }
 
 void EMU_MouseAt(int win_x, int win_y) {
-    s64 x = clamp(win_x, 0, LCD_WIDTH - 1);
-    s64 y = clamp(win_y - EMU_IMAGE_Y, 0, LCD_HEIGHT - 1);
+    EMU_TouchAt(win_x, win_y - EMU_IMAGE_Y);
+}
+
+void EMU_TouchAt(int screen_x, int screen_y) {
+    s64 x = clamp(screen_x, 0, LCD_WIDTH - 1);
+    s64 y = clamp(screen_y, 0, LCD_HEIGHT - 1);
     gui.mousex = (u16)(x * calibration.xscale / 65536 + calibration.xoffset);
     gui.mousey = (u16)(y * calibration.yscale / 65536 + calibration.yoffset);
     gui.mouse = 1;
@@ -149,6 +176,7 @@ int EMU_KeyEvent(int text_key, int code_key, int shift, int down) {
 }
 
 void EMU_SetStickPositions(void) {
+    fine_sticks = 0;
     gui.aileron = gui.elevator = gui.throttle = gui.rudder = STICK_STEPS / 2;
     if (Transmitter.mode == MODE_2 || Transmitter.mode == MODE_4)
         gui.elevator = 0;
@@ -276,6 +304,8 @@ void LCD_DrawStop(void) {
 s32 EMU_ReadInput(int channel) {
     if (channel >= 1 && channel <= NUM_TX_INPUTS && (held_inputs >> channel & 1))
         return held_value[channel];
+    if (channel >= 1 && channel <= 4 && (fine_sticks >> (channel - 1) & 1))
+        return fine_value[channel - 1];
     if (channel >= 1 && channel <= 4) return *stick_inputs[channel - 1] * 2000 - 10000;
     if (channel >= 5 && channel <= NUM_TX_INPUTS) {
         const struct switch_input *sw = &switch_inputs[channel - 5];

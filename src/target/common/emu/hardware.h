@@ -54,6 +54,11 @@ int EMU_KeyEvent(int text_key, int code_key, int shift, int down);
 // Mouse pressed or dragged at window coordinates; released.
 void EMU_MouseAt(int win_x, int win_y);
 void EMU_MouseRelease(void);
+// The pen at screen coordinates (clamped to the screen, then calibrated).
+void EMU_TouchAt(int screen_x, int screen_y);
+// Puts stick input 1..4 at any value (-10000..10000, clamped), finer than the keys' steps; a
+// key step then moves on to the next step position in its direction.
+void EMU_SetStick(int input, s32 value);
 void EMU_SetStickPositions(void);
 // Sets the drawing window for LCD_DrawStart; the host adds its own toolkit work.
 void EMU_DrawWindow(unsigned x0, unsigned y0, unsigned x1, unsigned y1, enum DrawDir dir);

@@ -38,6 +38,10 @@ static int tick_signal(void) {
     return SIGRTMIN + 1;
 }
 
+static int oneshot_signal(void) {
+    return SIGRTMIN + 2;
+}
+
 static void on_signal(int sig) {
     (void)sig;
     int saved_errno = errno;
@@ -53,6 +57,7 @@ int IRQ_StartPeriodic(void (*isr)(void), unsigned first_us, unsigned period_us) 
     sa.sa_handler = on_signal;
     sa.sa_flags = SA_RESTART; // file reads and writes resume; waits return early and re-check
     sigemptyset(&sa.sa_mask);
+    sigaddset(&sa.sa_mask, oneshot_signal()); // the two interrupts never nest
     if (sigaction(tick_signal(), &sa, NULL) != 0) return 0;
 
     struct sigevent sev;
@@ -96,4 +101,51 @@ struct IRQ_Lateness IRQ_GetLateness(void) {
     struct IRQ_Lateness result = {count, percentile(count, 50), percentile(count, 99),
                                   lateness_max_us};
     return result;
+}
+
+static void (*volatile oneshot_isr)(void);
+static timer_t oneshot_timer;
+
+static void on_oneshot_signal(int sig) {
+    (void)sig;
+    int saved_errno = errno;
+    if (oneshot_isr) oneshot_isr();
+    errno = saved_errno;
+}
+
+int IRQ_CreateOneShot(void (*isr)(void)) {
+    oneshot_isr = isr;
+    struct sigaction sa;
+    memset(&sa, 0, sizeof(sa));
+    sa.sa_handler = on_oneshot_signal;
+    sa.sa_flags = SA_RESTART;
+    sigemptyset(&sa.sa_mask);
+    sigaddset(&sa.sa_mask, tick_signal());
+    if (sigaction(oneshot_signal(), &sa, NULL) != 0) return 0;
+    struct sigevent sev;
+    memset(&sev, 0, sizeof(sev));
+    sev.sigev_notify = SIGEV_THREAD_ID;
+    sev.sigev_signo = oneshot_signal();
+    sev._sigev_un._tid = (pid_t)syscall(SYS_gettid);
+    return timer_create(CLOCK_MONOTONIC, &sev, &oneshot_timer) == 0;
+}
+
+u64 IRQ_MonotonicUs(void) {
+    return monotonic_ns() / 1000;
+}
+
+void IRQ_ArmOneShotAt(u64 due_us) {
+    struct itimerspec at;
+    memset(&at, 0, sizeof(at));
+    // A time already past fires at once; zero would disarm instead.
+    if (due_us == 0) due_us = 1;
+    at.it_value.tv_sec = (time_t)(due_us / 1000000);
+    at.it_value.tv_nsec = (long)(due_us % 1000000) * 1000;
+    timer_settime(oneshot_timer, TIMER_ABSTIME, &at, NULL);
+}
+
+void IRQ_DisarmOneShot(void) {
+    struct itimerspec off;
+    memset(&off, 0, sizeof(off));
+    timer_settime(oneshot_timer, 0, &off, NULL);
 }

@@ -9,14 +9,16 @@
 #include "protocol/protocol.h"
 #include "target/common/emu/chips.h"
 #include "target/common/emu/radiolog.h"
+#include "target/common/emu/telempanel.h"
 
 static int selected_module = -1;
 
 void SPI_ProtoInit(void) {}
 
-// Nothing answers on air, so protocols make up what they would receive.
+// Nothing answers on air, so protocols make up what they would receive; once the telemetry
+// panel stands in for the receiver, only what it sends arrives.
 int SPI_ProtoLoopback(void) {
-    return 1;
+    return !TELEMPANEL_Active();
 }
 
 u8 PROTOSPI_xfer(u8 byte) {
@@ -56,7 +58,7 @@ static int module_of(const struct mcu_pin *pin) {
 void MCU_SetPinLow(const struct mcu_pin *pin) {
     selected_module = module_of(pin);
     EMUCHIP_Select(selected_module);
-    if (RADIOLOG_Active()) RADIOLOG_Select(selected_module, CLOCK_getms());
+    if (RADIOLOG_Active()) RADIOLOG_Select(selected_module, RADIOLOG_Now());
 }
 void MCU_SetPinHigh(const struct mcu_pin *pin) {
     (void)pin;

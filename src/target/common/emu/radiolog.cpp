@@ -449,6 +449,27 @@ static unsigned put_decimal(char *line, unsigned at, u32 value) {
     return at;
 }
 
+static u32 (*micro_clock)(void);
+
+void RADIOLOG_SetMicroClock(u32 (*now_us)(void)) {
+    micro_clock = now_us;
+}
+
+u32 RADIOLOG_Now(void) {
+    return micro_clock ? micro_clock() : CLOCK_getms();
+}
+
+static unsigned put_time(char *line, u32 since_start) {
+    if (!micro_clock) return put_decimal(line, 0, since_start);
+    unsigned at = put_decimal(line, 0, since_start / 1000);
+    line[at++] = '.';
+    u32 fraction = since_start % 1000;
+    line[at++] = (char)('0' + fraction / 100);
+    line[at++] = (char)('0' + fraction / 10 % 10);
+    line[at++] = (char)('0' + fraction % 10);
+    return at;
+}
+
 static unsigned put_hex(char *line, unsigned at, u8 value) {
     static const char hex[] = "0123456789ABCDEF";
     if (at + 2 > RADIOLOG_LINE_LEN - 2) return at;
@@ -489,7 +510,7 @@ static void emit_packet(const struct air_packet *pkt) {
         dropped = dropped + 1;
         return;
     }
-    unsigned at = put_decimal(line, 0, pkt->ms - log_start_ms);
+    unsigned at = put_time(line, pkt->ms - log_start_ms);
     at = put_text(line, at, " ");
     at = put_text(line, at, pkt->chip);
     at = put_text(line, at, " ch=");
@@ -528,7 +549,7 @@ static char *start_values_line(u32 ms, const char *what, unsigned *at) {
         dropped = dropped + 1;
         return NULL;
     }
-    *at = put_decimal(line, 0, ms - log_start_ms);
+    *at = put_time(line, ms - log_start_ms);
     *at = put_text(line, *at, " ");
     *at = put_text(line, *at, what);
     return line;

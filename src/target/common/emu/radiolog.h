@@ -23,6 +23,11 @@
 
 #define RADIOLOG_LINE_LEN 256 // the longest line, with its newline and terminator
 
+// The time the host reports with the traffic: CLOCK_getms, or after SetMicroClock that clock in
+// microseconds, and the lines then show milliseconds with three decimals.
+void RADIOLOG_SetMicroClock(u32 (*now_us)(void));
+u32 RADIOLOG_Now(void);
+
 void RADIOLOG_Reset(void);
 void RADIOLOG_Start(int fd, u32 start_ms);
 void RADIOLOG_Stop(void);

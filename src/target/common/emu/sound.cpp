@@ -3,6 +3,7 @@
 // silently. The sound library and the drivers below it report every device they probe on the
 // error output, so that output is closed while they work.
 
+#include "target/common/emu/sound.h"
 #include "common.h"
 
 #include <math.h>
@@ -26,6 +27,34 @@ struct paTestData {
 };
 
 static struct paTestData paData;
+static int print_sounds;
+static unsigned last_freq;
+
+void SOUND_PrintStarts(int on) {
+    print_sounds = on;
+}
+
+// Sounds also start from the tick, so the line is put together by hand and written in one go.
+static void print_start(unsigned msec) {
+    char line[48] = "Sound: ";
+    unsigned at = 7;
+    unsigned values[2] = {last_freq, msec};
+    const char *units[2] = {" Hz ", " ms\n"};
+    for (int v = 0; v < 2; v++) {
+        char digits[12];
+        int n = 0;
+        do {
+            digits[n++] = (char)('0' + values[v] % 10);
+            values[v] /= 10;
+        } while (values[v]);
+        while (n)
+            line[at++] = digits[--n];
+        for (const char *u = units[v]; *u; u++)
+            line[at++] = *u;
+    }
+    ssize_t written = write(STDOUT_FILENO, line, at);
+    (void)written;
+}
 static int saved_stderr = -1;
 
 static void quiet_begin(void) {
@@ -98,6 +127,7 @@ void SOUND_Init(void) {
 }
 
 void SOUND_SetFrequency(unsigned freq, unsigned volume) {
+    last_freq = freq;
     int size = SINE_SAMPLES;
     if (freq == 0)
         volume = 0;
@@ -144,6 +174,7 @@ static void close_stream(void) {
 }
 
 void SOUND_Start(unsigned msec, u16 (*next_note_cb)(void)) {
+    if (print_sounds) print_start(msec);
     if (!paData.enable) return;
     close_stream();
     paData.duration = (u32)((u64)msec * SAMPLE_RATE / 1000);

@@ -75,7 +75,7 @@ void HID_Enable(void) {}
 void HID_Disable(void) {}
 // The report goes to the radio log, where there is one.
 void HID_Write(const s8 *data, int len) {
-    if (RADIOLOG_Active()) RADIOLOG_Hid(CLOCK_getms(), data, len);
+    if (RADIOLOG_Active()) RADIOLOG_Hid(RADIOLOG_Now(), data, len);
 }
 void VIBRATINGMOTOR_Init(void) {}
 void VIBRATINGMOTOR_Start(void) {}
@@ -99,7 +99,7 @@ void PWR_Init(void) {}
 void CLOCK_StartWatchdog(void) {}
 
 void PPM_Enable(unsigned low_time, volatile u16 *pulses) {
-    if (RADIOLOG_Active()) RADIOLOG_Ppm(CLOCK_getms(), low_time, pulses);
+    if (RADIOLOG_Active()) RADIOLOG_Ppm(RADIOLOG_Now(), low_time, pulses);
     tfp_printf("PPM: low=%d ", low_time);
     for (int i = 0; i < RADIOLOG_MAX_PULSES && pulses[i]; i++)
         tfp_printf("%04d ", pulses[i]);

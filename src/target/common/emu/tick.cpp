@@ -10,6 +10,11 @@ static volatile u32 msec_cbtime[3];
 static volatile u8 timer_enable;
 static u16 (*volatile timer_callback)(void);
 static volatile u32 mixer_passes;
+static const struct TICK_ProtocolTimer *protocol_timer;
+
+void TICK_SetProtocolTimer(const struct TICK_ProtocolTimer *timer) {
+    protocol_timer = timer;
+}
 
 static int is_due(int slot) {
     return (timer_enable & (1 << slot)) && (s32)(CLOCK_getms() - msec_cbtime[slot]) >= 0;
@@ -25,6 +30,10 @@ void CLOCK_ClearMsecCallback(int cb) {
 }
 
 void CLOCK_StartTimer(unsigned us, u16 (*cb)(void)) {
+    if (protocol_timer) {
+        protocol_timer->start(us, cb);
+        return;
+    }
     // Counted in milliseconds on a desktop host: the tick has no finer grain.
     timer_callback = cb;
     msec_cbtime[PROTO_TIMER] = CLOCK_getms() + us;
@@ -32,6 +41,7 @@ void CLOCK_StartTimer(unsigned us, u16 (*cb)(void)) {
 }
 
 void CLOCK_StopTimer(void) {
+    if (protocol_timer) protocol_timer->stop();
     __atomic_fetch_and(&timer_enable, (u8) ~(1 << PROTO_TIMER), __ATOMIC_SEQ_CST);
 }
 
