@@ -1,5 +1,6 @@
 #include "protocol/interface.h"
 #include "protocol/toyquad_nrf24l01.h"
+#include "protocol/toy_nrf24l01.h"
 #include "config/model.h"
 #include "music.h"
 
@@ -162,7 +163,7 @@ static void assan_init(void) {
     NRF24L01_WriteReg(NRF24L01_02_EN_RXADDR, 0x01);
     NRF24L01_WriteReg(NRF24L01_11_RX_PW_P0, PACKET_SIZE);
     TOYQ_Start();
-    TOYQ_ProbeBK2421();
+    TOY_ProbeBK2421();
 }
 
 static void initialize(int bind) {

@@ -1,5 +1,6 @@
 #include "protocol/interface.h"
 #include "protocol/toyquad_nrf24l01.h"
+#include "protocol/toy_nrf24l01.h"
 #include "config/model.h"
 #include "music.h"
 #include "telemetry.h"
@@ -209,7 +210,7 @@ static void bayang_init(void) {
     TOYQ_Start();
     NRF24L01_WriteReg(NRF24L01_1C_DYNPD, 0x00);
     NRF24L01_WriteReg(NRF24L01_1D_FEATURE, 0x01);
-    TOYQ_ProbeBK2421();
+    TOY_ProbeBK2421();
     NRF24L01_SetTxRxMode(TX_EN);
     XN297_Configure(0x0E);
 }

@@ -1,5 +1,6 @@
 #include "protocol/interface.h"
 #include "protocol/toyquad_nrf24l01.h"
+#include "protocol/toy_nrf24l01.h"
 #include "config/model.h"
 #include "music.h"
 
@@ -135,7 +136,7 @@ static void cg023_init(void) {
     NRF24L01_WriteReg(NRF24L01_06_RF_SETUP, 0x07);
     NRF24L01_SetBitrate(NRF24L01_BR_1M);
     TOYQ_Start();
-    TOYQ_ProbeBK2421();
+    TOY_ProbeBK2421();
 }
 
 static void initialize(void) {

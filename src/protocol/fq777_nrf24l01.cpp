@@ -1,5 +1,6 @@
 #include "protocol/interface.h"
 #include "protocol/toyquad_nrf24l01.h"
+#include "protocol/toy_nrf24l01.h"
 #include "config/model.h"
 
 #include <string.h>
@@ -139,7 +140,7 @@ static void fq777_init(void) {
     NRF24L01_SetBitrate(NRF24L01_BR_250K);
     TOYQ_Start();
     NRF24L01_WriteReg(NRF24L01_1D_FEATURE, 0x01);
-    TOYQ_ProbeBK2421();
+    TOY_ProbeBK2421();
 }
 
 static void initialize(void) {

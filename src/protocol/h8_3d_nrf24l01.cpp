@@ -1,5 +1,6 @@
 #include "protocol/interface.h"
 #include "protocol/toyquad_nrf24l01.h"
+#include "protocol/toy_nrf24l01.h"
 #include "config/model.h"
 #include "music.h"
 
@@ -126,7 +127,7 @@ static void h8_3d_init(void) {
     TOYQ_Start();
     NRF24L01_WriteReg(NRF24L01_1C_DYNPD, 0x00);
     NRF24L01_WriteReg(NRF24L01_1D_FEATURE, 0x01);
-    TOYQ_ProbeBK2421();
+    TOY_ProbeBK2421();
 }
 
 static void initialize(void) {

@@ -1,5 +1,6 @@
 #include "protocol/interface.h"
 #include "protocol/toyquad_nrf24l01.h"
+#include "protocol/toy_nrf24l01.h"
 #include "config/model.h"
 #include "music.h"
 #include "telemetry.h"
@@ -276,7 +277,7 @@ static void inav_init(void) {
     NRF24L01_WriteReg(NRF24L01_07_STATUS, 0x70);
     NRF24L01_WriteReg(NRF24L01_1C_DYNPD, 0x01);
     NRF24L01_WriteReg(NRF24L01_1D_FEATURE, 0x06);
-    TOYQ_ProbeBK2421();
+    TOY_ProbeBK2421();
     NRF24L01_SetTxRxMode(TX_EN);
     NRF24L01_WriteRegisterMulti(NRF24L01_0A_RX_ADDR_P0, bind_addr, 5);
     NRF24L01_WriteRegisterMulti(NRF24L01_10_TX_ADDR, bind_addr, 5);

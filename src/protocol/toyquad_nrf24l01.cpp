@@ -1,11 +1,10 @@
 #include "protocol/toyquad_nrf24l01.h"
+#include "protocol/toy_nrf24l01.h"
 #include "protocol/spi/nrf24l01.h"
 #include "config/model.h"
 #include "mixer.h"
 
-#define BK2421_STATUS_BANK1 0x80
-#define BANK_SWITCH         0x53
-#define STATUS_CLEAR_IRQS   0x70
+#define STATUS_CLEAR_IRQS 0x70
 
 static u8 tx_power;
 
@@ -22,34 +21,6 @@ u32 TOYQ_IdStart(void) {
     for (int i = 0; i < 4; i++)
         TOYQ_Step(&state, 0);
     return state;
-}
-
-void TOYQ_ProbeBK2421(void) {
-    // clang-format off
-    static const u8 bank1_04[4] = {0xC1, 0x96, 0x9A, 0x1B};
-    static const u8 bank1_04_cal[4] = {0xC7, 0x96, 0x9A, 0x1B};
-    static const u8 bank1[][4] = {
-        {0x40, 0x4B, 0x01, 0xE2}, {0xC0, 0x4B, 0x00, 0x00}, {0xD0, 0xFC, 0x8C, 0x02},
-        {0xF9, 0x00, 0x39, 0x21}, {0xC1, 0x96, 0x9A, 0x1B}, {0x24, 0x06, 0x7F, 0xA6},
-        {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0},
-        {0x00, 0x12, 0x73, 0x00}, {0x46, 0xB4, 0x80, 0x00},
-    };
-    static const u8 bank1_0e[11] = {0x41, 0x10, 0x04, 0x82, 0x20, 0x08, 0x08, 0xF2, 0x7D, 0xEF,
-                                    0xFF};
-    // clang-format on
-    NRF24L01_Activate(BANK_SWITCH);
-    tfp_printf("Trying to switch banks\n");
-    if (NRF24L01_ReadReg(NRF24L01_07_STATUS) & BK2421_STATUS_BANK1) {
-        tfp_printf("BK2421 detected\n");
-        for (u8 reg = 0; reg < ARRAY_SIZE(bank1); reg++)
-            NRF24L01_WriteRegisterMulti(reg, bank1[reg], 4);
-        NRF24L01_WriteRegisterMulti(0x0E, bank1_0e, sizeof(bank1_0e));
-        NRF24L01_WriteRegisterMulti(0x04, bank1_04_cal, 4);
-        NRF24L01_WriteRegisterMulti(0x04, bank1_04, 4);
-    } else {
-        tfp_printf("nRF24L01 detected\n");
-    }
-    NRF24L01_Activate(BANK_SWITCH);
 }
 
 // Channel n (1-based); a channel the model does not send reads as centre.

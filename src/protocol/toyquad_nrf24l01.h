@@ -6,7 +6,6 @@
 // transmission and its console line.
 //
 //   TOYQ_IdStart / TOYQ_Step    the id generator: seed, the model's fixed id, four empty steps
-//   TOYQ_ProbeBK2421            the bank-1 set-up of a BK2421, if the chip is one
 //   TOYQ_Channel / TOYQ_On      channel N (1-based) clamped, or whether it is switched on
 //   TOYQ_Scale / TOYQ_ScaleRaw  a channel mapped onto a..b, clamped first or not
 //   TOYQ_Start / TOYQ_Send      power at start; one packet on a channel, power kept current
@@ -25,7 +24,6 @@
 
 u32 TOYQ_IdStart(void);
 u32 TOYQ_Step(u32 *state, u8 update);
-void TOYQ_ProbeBK2421(void);
 
 s32 TOYQ_Channel(int n);
 int TOYQ_On(int n);
