@@ -134,6 +134,11 @@ static void initialize(int bind) {
     CLOCK_StartTimer(FIRST_DELAY, bluefly_cb);
 }
 
+// What is fixed about the protocol; the radio side is its own.
+static const struct proto_fixed fixed = {
+    NRF24L01_Reset, 0, 6, 6, 1, NULL, -1, 0, 0,
+};
+
 intptr_t BlueFly_Cmds(enum ProtoCmds cmd) {
     switch (cmd) {
     case PROTOCMD_INIT:
@@ -142,22 +147,9 @@ intptr_t BlueFly_Cmds(enum ProtoCmds cmd) {
     case PROTOCMD_BIND:
         initialize(1);
         return 0;
-    case PROTOCMD_DEINIT:
-    case PROTOCMD_RESET:
-        CLOCK_StopTimer();
-        return NRF24L01_Reset() ? 1 : -1;
-    case PROTOCMD_CHECK_AUTOBIND:
-        return 0;
     case PROTOCMD_RADIO_BUILT:
         return 1;
-    case PROTOCMD_NUMCHAN:
-    case PROTOCMD_DEFAULT_NUMCHAN:
-        return 6;
-    case PROTOCMD_CURRENT_ID:
-        return Model.fixed_id;
-    case PROTOCMD_TELEMETRYSTATE:
-        return PROTO_TELEM_UNSUPPORTED;
     default:
-        return 0;
+        return PROTOCOL_FixedAnswers(cmd, &fixed);
     }
 }
