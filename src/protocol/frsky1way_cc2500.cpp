@@ -214,6 +214,11 @@ static void initialize(int bind) {
     CLOCK_StartTimer(FIRST_DELAY, frsky_cb);
 }
 
+// What is fixed about the protocol; the radio side is its own.
+static const struct proto_fixed fixed = {
+    CC2500_Reset, 0, 8, 8, 1, NULL, -1, 0, 0,
+};
+
 intptr_t FRSKY1WAY_Cmds(enum ProtoCmds cmd) {
     switch (cmd) {
     case PROTOCMD_INIT:
@@ -222,22 +227,9 @@ intptr_t FRSKY1WAY_Cmds(enum ProtoCmds cmd) {
     case PROTOCMD_BIND:
         initialize(1);
         return 0;
-    case PROTOCMD_DEINIT:
-    case PROTOCMD_RESET:
-        CLOCK_StopTimer();
-        return CC2500_Reset() ? 1 : -1;
-    case PROTOCMD_CHECK_AUTOBIND:
-        return 0;
     case PROTOCMD_RADIO_BUILT:
         return 1;
-    case PROTOCMD_NUMCHAN:
-    case PROTOCMD_DEFAULT_NUMCHAN:
-        return 8;
-    case PROTOCMD_CURRENT_ID:
-        return Model.fixed_id;
-    case PROTOCMD_TELEMETRYSTATE:
-        return PROTO_TELEM_UNSUPPORTED;
     default:
-        return 0;
+        return PROTOCOL_FixedAnswers(cmd, &fixed);
     }
 }

@@ -297,6 +297,11 @@ static void initialize(int bind) {
     CLOCK_StartTimer(100 * US_PER_UNIT, frsky2way_cb);
 }
 
+// What is fixed about the protocol; the radio side is its own.
+static const struct proto_fixed fixed = {
+    CC2500_Reset, 0, 8, 8, 1, frsky_opts, PROTO_OPTS_TELEM, TELEMETRY_OPT_ON, TELEM_FRSKY,
+};
+
 intptr_t FRSKY2WAY_Cmds(enum ProtoCmds cmd) {
     switch (cmd) {
     case PROTOCMD_INIT:
@@ -305,27 +310,9 @@ intptr_t FRSKY2WAY_Cmds(enum ProtoCmds cmd) {
     case PROTOCMD_BIND:
         initialize(1);
         return 0;
-    case PROTOCMD_DEINIT:
-    case PROTOCMD_RESET:
-        CLOCK_StopTimer();
-        return CC2500_Reset() ? 1 : -1;
-    case PROTOCMD_CHECK_AUTOBIND:
-        return 0;
     case PROTOCMD_RADIO_BUILT:
         return 1;
-    case PROTOCMD_NUMCHAN:
-    case PROTOCMD_DEFAULT_NUMCHAN:
-        return 8;
-    case PROTOCMD_CURRENT_ID:
-        return Model.fixed_id;
-    case PROTOCMD_GETOPTIONS:
-        return (intptr_t)frsky_opts;
-    case PROTOCMD_TELEMETRYSTATE:
-        return Model.proto_opts[PROTO_OPTS_TELEM] == TELEMETRY_OPT_ON ? PROTO_TELEM_ON
-                                                                      : PROTO_TELEM_OFF;
-    case PROTOCMD_TELEMETRYTYPE:
-        return TELEM_FRSKY;
     default:
-        return 0;
+        return PROTOCOL_FixedAnswers(cmd, &fixed);
     }
 }
